@@ -1,0 +1,46 @@
+# korvane_add_test(NAME tst_x SOURCES a.cpp ... LIBS lib ...)
+# One executable per test, run offscreen by CTest. Tests that need the
+# private MariaDB read its address from the KORVANE_TEST_* variables that
+# scripts/test exports (see tests/support/testdatabase.h).
+function(korvane_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test korvane_testsupport ${T_LIBS})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} -platform offscreen)
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT 600)
+endfunction()
+
+# korvane_app_library(target): the executable links this library.
+function(korvane_app_library target)
+  set_property(GLOBAL APPEND PROPERTY KORVANE_APP_LIBS ${target})
+endfunction()
+
+# korvane_library(target [GUI] DEPS lib ...): a static library of every
+# .cpp/.h/.ui in the calling folder. Files ending in _win.cpp are Windows
+# code and are compiled only there (scripts/check-win compile-checks them).
+function(korvane_library target)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  if(NOT WIN32)
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${L_DEPS})
+endfunction()
+
+# korvane_area_tests(LIBS lib ...): one test executable per tst_*.cpp of
+# the calling folder, linked with the given libraries.
+function(korvane_area_tests)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helper_*.cpp)
+  foreach(test IN LISTS tests)
+    get_filename_component(name ${test} NAME_WE)
+    korvane_add_test(NAME ${name} SOURCES ${test} ${helpers} LIBS ${A_LIBS})
+  endforeach()
+endfunction()

@@ -1,0 +1,38 @@
+#pragma once
+// Where the two databases are and which account opens them. Read from the
+// deployment settings file "korvane.ini" (beside the program, else in the
+// data folder) and overridden by environment variables:
+//   KORVANE_APPDB_HOST / _PORT / _USER / _PASSWORD / _NAME / _SOCKET
+//   KORVANE_ERPDB_HOST / _PORT / _USER / _PASSWORD / _NAME / _SOCKET
+//   KORVANE_ERP_SERVICE   (host:port of the ERP parameter web service)
+//   KORVANE_UPDATE_PUBKEY (hex Ed25519 public key of signed updates)
+// Ini sections [AppDB], [ErpDB] with keys Host, Port, User, Password,
+// Database, Socket; [ErpService] Address; [Update] PublicKey.
+// Passwords have no default and are never logged.
+#include <QString>
+
+struct TConnectionSettings {
+  QString componentName;  // "AppDB" or "ErpDB": used in log lines
+  QString host;
+  int port = 0;
+  QString user;
+  QString password;
+  QString database;
+  QString socket;          // unix socket; empty = TCP to host:port
+  int connectTimeoutSeconds = 300;
+  int readTimeoutSeconds = 0;  // 0 = the client's default (none)
+};
+
+struct TDeploymentSettings {
+  TConnectionSettings appDb;
+  TConnectionSettings erpDb;
+  QString erpServiceAddress;  // "host:port"
+  QString updatePublicKey;
+
+  // Reads the file and the environment afresh.
+  static TDeploymentSettings Load();
+  // The settings the program runs with (loaded on first use).
+  static const TDeploymentSettings &Current();
+  // Re-reads Current() (tests change the environment between cases).
+  static void Reload();
+};
