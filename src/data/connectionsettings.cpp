@@ -1,0 +1,109 @@
+#include "connectionsettings.h"
+
+#include "identity.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSettings>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The design values: the application database on 3306 as "root", the ERP
+// on 33066 as "qtxadm". Hosts and passwords are the deployment's to give.
+TConnectionSettings defaults(const QString &component) {
+  TConnectionSettings s;
+  s.componentName = component;
+  s.host = QStringLiteral("127.0.0.1");
+  if (component == QLatin1String("AppDB")) {
+    s.port = 3306;
+    s.user = QStringLiteral("root");
+    s.database = QStringLiteral("qtx_work");
+  } else {
+    s.port = 33066;
+    s.user = QStringLiteral("qtxadm");
+    s.database = QStringLiteral("newcrm");
+  }
+  return s;
+}
+
+QString settingsFile() {
+  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/korvane.ini");
+  if (QCoreApplication::instance() && QFileInfo::exists(beside)) return beside;
+  const QString inData = DataFolder() + QStringLiteral("korvane.ini");
+  return QFileInfo::exists(inData) ? inData : QString();
+}
+
+void readIni(QSettings &ini, const QString &section, TConnectionSettings &s) {
+  ini.beginGroup(section);
+  s.host = ini.value(QStringLiteral("Host"), s.host).toString();
+  s.port = ini.value(QStringLiteral("Port"), s.port).toInt();
+  s.user = ini.value(QStringLiteral("User"), s.user).toString();
+  s.password = ini.value(QStringLiteral("Password"), s.password).toString();
+  s.database = ini.value(QStringLiteral("Database"), s.database).toString();
+  s.socket = ini.value(QStringLiteral("Socket"), s.socket).toString();
+  ini.endGroup();
+}
+
+void readEnv(const char *prefix, TConnectionSettings &s) {
+  auto env = [prefix](const char *key, QString &target) {
+    const QByteArray name = QByteArray(prefix) + key;
+    if (qEnvironmentVariableIsSet(name.constData()))
+      target = qEnvironmentVariable(name.constData());
+  };
+  QString port;
+  env("_HOST", s.host);
+  env("_PORT", port);
+  env("_USER", s.user);
+  env("_PASSWORD", s.password);
+  env("_NAME", s.database);
+  env("_SOCKET", s.socket);
+  if (!port.isEmpty()) s.port = port.toInt();
+}
+
+QMutex currentLock;
+// Every loaded generation stays alive: threads may still hold references to
+// an older one. Reloads happen only in tests, a handful of times per run.
+std::vector<std::unique_ptr<TDeploymentSettings>> &generations() {
+  static std::vector<std::unique_ptr<TDeploymentSettings>> all;
+  return all;
+}
+
+}  // namespace
+
+TDeploymentSettings TDeploymentSettings::Load() {
+  TDeploymentSettings d;
+  d.appDb = defaults(QStringLiteral("AppDB"));
+  d.erpDb = defaults(QStringLiteral("ErpDB"));
+  d.erpServiceAddress = QStringLiteral("127.0.0.1:8082");
+  const QString file = settingsFile();
+  if (!file.isEmpty()) {
+    QSettings ini(file, QSettings::IniFormat);
+    readIni(ini, QStringLiteral("AppDB"), d.appDb);
+    readIni(ini, QStringLiteral("ErpDB"), d.erpDb);
+    d.erpServiceAddress = ini.value(QStringLiteral("ErpService/Address"), d.erpServiceAddress).toString();
+    d.updatePublicKey = ini.value(QStringLiteral("Update/PublicKey")).toString();
+  }
+  readEnv("KORVANE_APPDB", d.appDb);
+  readEnv("KORVANE_ERPDB", d.erpDb);
+  if (qEnvironmentVariableIsSet("KORVANE_ERP_SERVICE"))
+    d.erpServiceAddress = qEnvironmentVariable("KORVANE_ERP_SERVICE");
+  if (qEnvironmentVariableIsSet("KORVANE_UPDATE_PUBKEY"))
+    d.updatePublicKey = qEnvironmentVariable("KORVANE_UPDATE_PUBKEY");
+  return d;
+}
+
+const TDeploymentSettings &TDeploymentSettings::Current() {
+  QMutexLocker lock(&currentLock);
+  if (generations().empty()) generations().push_back(std::make_unique<TDeploymentSettings>(Load()));
+  return *generations().back();
+}
+
+void TDeploymentSettings::Reload() {
+  QMutexLocker lock(&currentLock);
+  generations().push_back(std::make_unique<TDeploymentSettings>(Load()));
+}

@@ -1,0 +1,63 @@
+#include "transaction.h"
+
+#include "dbconnection.h"
+#include "format.h"
+#include "runlog.h"
+#include "sqlerror.h"
+
+#include <QRandomGenerator>
+#include <chrono>
+
+TTransaction::TTransaction(TDbConnection &connection)
+    : m_connection(connection), m_name(MakeName(connection.DatabaseName())) {}
+
+TTransaction::~TTransaction() {
+  if (!Active()) return;
+  try {
+    Commit();
+  } catch (const EKorvaneError &e) {
+    // A destructor must not throw; the unit's statements already reported
+    // their own errors, so this is only logged.
+    LogError(Format(QStringLiteral("事务[%s]提交失败：%s"), {m_name, e.Message()}));
+  }
+}
+
+QString TTransaction::MakeName(const QString &databaseName) {
+  const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+  return Format(QStringLiteral("%s_trans%d_%3.3d"),
+                {databaseName, qint64(ticks), int(QRandomGenerator::global()->bounded(1000))});
+}
+
+void TTransaction::StartTransaction() {
+  if (Active()) return;
+  TDbLink &link = m_connection.FreeLink();
+  link.ExecDirect(QByteArrayLiteral("START TRANSACTION"));
+  link.SetInTransaction(true);
+  m_link = &link;
+}
+
+void TTransaction::End(const char *sql) {
+  if (!Active()) return;
+  TDbLink *link = m_link;
+  // The link is given back whatever the server says: after a failed COMMIT
+  // or ROLLBACK the server has ended (or lost) the transaction anyway.
+  m_link = nullptr;
+  link->SetInTransaction(false);
+  link->ExecDirect(QByteArray(sql));
+#ifndef NDEBUG
+  LogDebug(Format(QStringLiteral("DATABASE > %s: [%s] %s"),
+                  {m_connection.DatabaseName(), QString::fromLatin1(sql[0] == 'C' ? "Commit" : "RollBack"), m_name}));
+#endif
+}
+
+void TTransaction::Commit() { End("COMMIT"); }
+
+void TTransaction::Rollback() { End("ROLLBACK"); }
+
+void TTransaction::Abandon() {
+  if (!m_link) return;
+  m_link->SetInTransaction(false);
+  m_link = nullptr;
+}

@@ -1,0 +1,104 @@
+#include "testdatabase.h"
+
+#include "connectionsettings.h"
+#include "dm.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+QAtomicInt counter;
+
+QString env(const char *name) { return qEnvironmentVariable(name); }
+
+// Runs the mariadb client with SQL on its standard input.
+QString runClient(const QString &database, const QString &sql, bool batchValue = false) {
+  QProcess client;
+  QStringList args = TestDatabase::ClientArgs();
+  if (batchValue) args << QStringLiteral("--batch") << QStringLiteral("--skip-column-names");
+  if (!database.isEmpty()) args << database;
+  client.start(QStringLiteral("mariadb"), args);
+  if (!client.waitForStarted(10000)) qFatal("cannot start the mariadb client");
+  client.write(sql.toUtf8());
+  client.closeWriteChannel();
+  client.waitForFinished(600000);
+  const QString errors = QString::fromUtf8(client.readAllStandardError());
+  if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+    qFatal("mariadb client failed on %s: %s", qPrintable(database), qPrintable(errors));
+  return QString::fromUtf8(client.readAllStandardOutput());
+}
+
+void sourceFolder(const QString &database, const QString &folder) {
+  const QDir dir(TestDatabase::SourceDir() + QLatin1Char('/') + folder);
+  const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+  QString all;
+  for (const QString &file : files) {
+    QFile f(dir.filePath(file));
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(f.fileName()));
+    all += QString::fromUtf8(f.readAll()) + QStringLiteral("\nDELIMITER ;\n");
+  }
+  runClient(database, all);
+}
+
+void pointSettingsAt(const char *prefix, const QString &database) {
+  const QByteArray p(prefix);
+  qputenv(p + "_HOST", "127.0.0.1");
+  qputenv(p + "_PORT", qgetenv("KORVANE_DB_PORT"));
+  qputenv(p + "_USER", qgetenv("KORVANE_DB_USER"));
+  qputenv(p + "_PASSWORD", qgetenv("KORVANE_DB_PASSWORD"));
+  qputenv(p + "_NAME", database.toUtf8());
+  qunsetenv(p + "_SOCKET");
+}
+}  // namespace
+
+bool TestDatabase::Available() { return !env("KORVANE_DB_PORT").isEmpty(); }
+
+QString TestDatabase::SourceDir() {
+  const QString fromEnv = env("KORVANE_SOURCE_DIR");
+  return fromEnv.isEmpty() ? QStringLiteral(KORVANE_SOURCE_DIR) : fromEnv;
+}
+
+QStringList TestDatabase::ClientArgs() {
+  return {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
+          QStringLiteral("--socket=") + env("KORVANE_DB_SOCKET"),
+          QStringLiteral("--default-character-set=utf8mb4")};
+}
+
+TestDatabase::TestDatabase() {
+  if (!Available()) qFatal("no private MariaDB: run the tests through scripts/test");
+  const QString tag = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
+  const QString base = QCoreApplication::applicationName().isEmpty()
+                           ? QStringLiteral("t")
+                           : QCoreApplication::applicationName().left(20);
+  m_app = QStringLiteral("%1_app_%2").arg(base, tag);
+  m_erp = QStringLiteral("%1_erp_%2").arg(base, tag);
+  runClient(QString(), QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1`;"
+                                      "DROP DATABASE IF EXISTS `%2`; CREATE DATABASE `%2`;")
+                           .arg(m_app, m_erp));
+  sourceFolder(m_app, QStringLiteral("db/app"));
+  sourceFolder(m_erp, QStringLiteral("db/erp"));
+  pointSettingsAt("KORVANE_APPDB", m_app);
+  pointSettingsAt("KORVANE_ERPDB", m_erp);
+  TDeploymentSettings::Reload();
+  fmDM().CloseThreadConnections();
+}
+
+TestDatabase::~TestDatabase() {
+  fmDM().CloseThreadConnections();
+  runClient(QString(), QStringLiteral("DROP DATABASE IF EXISTS `%1`; DROP DATABASE IF EXISTS `%2`;").arg(m_app, m_erp));
+}
+
+void TestDatabase::ExecApp(const QString &sql) const { runClient(m_app, sql); }
+void TestDatabase::ExecErp(const QString &sql) const { runClient(m_erp, sql); }
+
+void TestDatabase::SourceFile(const QString &database, const QString &path) const {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+  runClient(database, QString::fromUtf8(f.readAll()));
+}
+
+QString TestDatabase::QueryApp(const QString &sql) const { return runClient(m_app, sql, true).section(QLatin1Char('\n'), 0, 0); }
+QString TestDatabase::QueryErp(const QString &sql) const { return runClient(m_erp, sql, true).section(QLatin1Char('\n'), 0, 0); }
