@@ -1,0 +1,52 @@
+#pragma once
+// The HTTP side of the substitute ERP parameter service: one route,
+// GET /crontab/updatetechparam, answered from the raw request target (the
+// program sends it without percent-encoding, and "+" in a flag is a plus
+// sign, which a form decoder would turn into a blank). In a failure mode
+// (see TFailureMode) the service misbehaves on purpose, for tests.
+// Owned by main(); Run() blocks on the calling thread until Stop().
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "serviceoptions.h"
+#include "techcardstore.h"
+
+namespace erpservice {
+
+inline constexpr const char *kUpdatePath = "/crontab/updatetechparam";
+
+class TErpService {
+ public:
+  explicit TErpService(const TServiceOptions &options);
+
+  // Binds the listening socket; returns the port (the chosen one for port
+  // 0) or -1 when binding failed.
+  int Bind();
+  // Serves requests until Stop(); returns false when the server failed.
+  bool Run();
+  // Safe from another thread; also ends the waits of --silent.
+  void Stop();
+
+ private:
+  void HandleUpdate(const httplib::Request &request, httplib::Response &response);
+  // Waits the --silent time; false when the service stops meanwhile.
+  bool WaitSilently();
+  // Answers for a failure mode; false when the request is to be handled.
+  bool AnswerFailureMode(httplib::Response &response) const;
+  std::string HandleNormally(const httplib::Request &request) const;
+
+  TServiceOptions m_options;
+  TTechCardStore m_store;
+  httplib::Server m_server;
+
+  std::mutex m_stopMutex;
+  std::condition_variable m_stopped;
+  bool m_stopping = false;
+  std::atomic<bool> m_runEnded = false;
+};
+
+}  // namespace erpservice
