@@ -21,8 +21,10 @@ void LogWarning(const QString &format, const QVariantList &args);
 void LogError(const QString &format, const QVariantList &args);
 
 #ifdef NDEBUG
-inline void LogDebug(const QString &) {}
-inline void LogDebug(const QString &, const QVariantList &) {}
+// Internal linkage: a release translation unit never binds to the writing
+// definitions of a debug-built library.
+static inline void LogDebug(const QString &) {}
+static inline void LogDebug(const QString &, const QVariantList &) {}
 #else
 void LogDebug(const QString &message);
 void LogDebug(const QString &format, const QVariantList &args);
