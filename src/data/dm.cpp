@@ -115,12 +115,12 @@ qint64 localOffsetSeconds() { return QDateTime::currentDateTime().offsetFromUtc(
 
 QDateTime UnixToLocalDateTime(qint64 unixTime) {
   const QDateTime naive =
-      QDateTime::fromSecsSinceEpoch(unixTime + kErpTimeShift + localOffsetSeconds(), QTimeZone::UTC);
+      QDateTime::fromSecsSinceEpoch(unixTime + kErpTimeShift + localOffsetSeconds(), Qt::UTC);
   return QDateTime(naive.date(), naive.time());
 }
 
 qint64 LocalDateTimeToUnix(const QDateTime &dateTime) {
-  const QDateTime naive(dateTime.date(), dateTime.time(), QTimeZone::UTC);
+  const QDateTime naive(dateTime.date(), dateTime.time(), Qt::UTC);
   return naive.toSecsSinceEpoch() - kErpTimeShift - localOffsetSeconds();
 }
 

@@ -93,6 +93,9 @@ struct TTransactionQuery::Impl {
   bool eof = true;
   std::vector<Column> columns;
   std::vector<MYSQL_BIND> resultBinds;
+  std::vector<MYSQL_BIND> paramBinds;
+  std::vector<my_bool> paramNulls;
+  std::vector<unsigned long> paramLengths;
   quint64 rowsAffected = 0;
   quint64 lastInsertId = 0;
 
@@ -150,9 +153,13 @@ struct TTransactionQuery::Impl {
     if (n != mysql_stmt_param_count(stmt))
       throw EDataError(QStringLiteral("parameter count mismatch in: ") + sql);
     if (n == 0) return;
-    std::vector<MYSQL_BIND> binds(n);
-    std::vector<my_bool> nulls(n);
-    std::vector<unsigned long> lengths(n);
+    // The client reads these at execution time: they live in the query.
+    std::vector<MYSQL_BIND> &binds = paramBinds;
+    std::vector<my_bool> &nulls = paramNulls;
+    std::vector<unsigned long> &lengths = paramLengths;
+    binds.assign(n, MYSQL_BIND{});
+    nulls.assign(n, 0);
+    lengths.assign(n, 0);
     for (size_t k = 0; k < n; ++k) {
       auto it = params.find(parsed.names[k]);
       if (it == params.end() || it->second.kind == ParamValue::Unset)
@@ -208,19 +215,18 @@ struct TTransactionQuery::Impl {
 
   // Binds the current result set's columns and reads the first row.
   bool openResult() {
+    if (mysql_stmt_field_count(stmt) == 0) return false;
+    if (!forwardOnly) {
+      // Buffered: the client learns every column's longest value, so the
+      // text buffers are sized once and no value is ever fetched twice.
+      my_bool updateMax = 1;
+      mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
+      if (mysql_stmt_store_result(stmt) != 0) throwStmtError(QStringLiteral("store"));
+    }
     MYSQL_RES *meta = mysql_stmt_result_metadata(stmt);
     if (!meta) return false;
     const unsigned n = mysql_num_fields(meta);
     MYSQL_FIELD *fields = mysql_fetch_fields(meta);
-    if (!forwardOnly) {
-      my_bool updateMax = 1;
-      mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
-      if (mysql_stmt_store_result(stmt) != 0) {
-        mysql_free_result(meta);
-        throwStmtError();
-      }
-      fields = mysql_fetch_fields(meta);
-    }
     columns.assign(n, Column{});
     resultBinds.assign(n, MYSQL_BIND{});
     for (unsigned k = 0; k < n; ++k) {
@@ -255,7 +261,7 @@ struct TTransactionQuery::Impl {
       }
     }
     mysql_free_result(meta);
-    if (mysql_stmt_bind_result(stmt, resultBinds.data()) != 0) throwStmtError();
+    if (mysql_stmt_bind_result(stmt, resultBinds.data()) != 0) throwStmtError(QStringLiteral("bind"));
     active = true;
     log("Fetch", sql);
     fetch();
@@ -268,7 +274,7 @@ struct TTransactionQuery::Impl {
       eof = true;
       return;
     }
-    if (rc == 1) throwStmtError();
+    if (rc == 1) throwStmtError(QStringLiteral("fetch"));
     eof = false;
     if (rc == MYSQL_DATA_TRUNCATED) refetchTruncated();
   }
