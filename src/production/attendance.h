@@ -1,0 +1,79 @@
+#pragma once
+// Attendance records (application tables attendance_master and
+// attendance_detail): for one day, department, shift and work group, the
+// planned and the actual head count, optionally with the people. The
+// winding plan keeps those of its day and workshop; printing stores the
+// planned head count per shift with the group leader as the work group.
+//
+// TAttendances owns its records, a record its details.
+#include "tstrings.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TTransaction;
+class TAttendance;
+
+class TAttendanceDetail {
+ public:
+  TAttendance *Owner = nullptr;
+  QString PeopleName;
+  qint32 AttType = 0;  // meaning kept by the ERP's attendance screens
+  QString Note;
+};
+
+class TAttendance {
+ public:
+  // A new record, not stored yet; the shift is stored as the tag of its
+  // name in AttendanceShifts().
+  TAttendance(const QDateTime &date, const QString &dept, const QString &shiftName,
+              const QString &workGroup);
+
+  qint32 AttId = 0;  // 0: not stored yet
+  QDateTime AttDate;
+  QString Dept;
+  qint32 AttShift = 0;  // tag of a shift of "出勤班次"
+  QString WorkGroup;
+  qint32 PlanNop = 0;
+  qint32 ActualNop = 0;  // 0 is stored as NULL (not recorded)
+  std::vector<std::unique_ptr<TAttendanceDetail>> Details;
+
+  TAttendanceDetail *AddDetail(const QString &peopleName, qint32 attType, const QString &note);
+  QString ShiftName() const;
+  // Same calendar day, and each of dept, shiftName and workGroup empty or equal.
+  bool Matches(const QDateTime &date, const QString &dept, const QString &shiftName,
+               const QString &workGroup) const;
+  // Inserts or updates the record and replaces its details, inside the
+  // caller's transaction (which the caller commits).
+  void Save(TTransaction &transaction);
+
+ private:
+  friend class TAttendances;
+  TAttendance() = default;
+  void SaveDetails(TTransaction &transaction);
+};
+
+class TAttendances {
+ public:
+  // The records of the day, limited to dept, shiftName and workGroup where
+  // these are not empty; read in one transaction.
+  TAttendances(const QDateTime &date, const QString &dept, const QString &shiftName,
+               const QString &workGroup);
+
+  int Count() const { return int(m_records.size()); }
+  TAttendance *At(int index) const { return m_records[size_t(index)].get(); }
+  // The first matching record; when none and create is set, a new one made
+  // from the same values is appended and returned.
+  TAttendance *Find(const QDateTime &date, const QString &dept, const QString &shiftName,
+                    const QString &workGroup, bool create);
+  void SaveAll(TTransaction &transaction);
+
+ private:
+  std::vector<std::unique_ptr<TAttendance>> m_records;
+};
+
+// Empties strings and adds every work group recorded for the department,
+// in ascending order.
+void ListWorkGroups(const QString &dept, TStrings<> &strings);

@@ -1,0 +1,82 @@
+#pragma once
+// TCoveredYarn: one covering yarn (包纱) of a tech card. Yarn 0 is the S
+// yarn (the upper layer of a layered card), yarn 1 the Z yarn (the lower
+// layer). Owned by its card; the texts read from the card's JSON are views
+// into the card's arena, the editable flag (and the p29/p299 attribute) are
+// the yarn's own.
+#include <QString>
+#include <string>
+#include <string_view>
+
+class TTechCard;
+
+class TCoveredYarn {
+ public:
+  TTechCard *Card() const { return m_card; }
+  int Index() const { return m_index; }
+
+  // Covering direction: "S"/"Z" (ordinary card), the twist-table text on a
+  // layered card (with 无 read as S for yarn 0 and Z for yarn 1).
+  QString Twist() const { return ToQ(m_twist); }
+  std::string_view TwistUtf8() const { return m_twist; }
+  // Attributes read from the JSON (keys of yarn 0 / yarn 1).
+  QString P27() const { return ToQ(m_p27); }  // p27 / p296
+  QString P28() const { return ToQ(m_p28); }  // p28 / p292
+  QString P29() const { return ToQ(m_p29); }  // p29 / p299, normalised like a flag
+  QString SavedP29() const { return ToQ(m_savedP29); }
+  void SetP29(const QString &value) { m_p29 = value.toStdString(); }
+  QString P13() const { return ToQ(m_p13); }  // p13 / p130
+  QString P14() const { return ToQ(m_p14); }  // p14 / p131
+  QString NylonBatch() const { return ToQ(m_nylonBatch); }  // p15 / p132
+  QString NylonTwist() const { return ToQ(m_nylonTwist); }  // twist text of p213 / p214
+  std::string_view NylonBatchUtf8() const { return m_nylonBatch; }
+  std::string_view NylonTwistUtf8() const { return m_nylonTwist; }
+  // Names of the codes p303/p305 in "原料类型" and p304/p306 in "原料特性".
+  QString RawMaterialType() const { return m_rawMaterialType; }
+  QString RawMaterialProperty() const { return m_rawMaterialProperty; }
+
+  // The flag as stored in the ERP, and as currently edited.
+  QString SavedFlag() const { return ToQ(m_savedFlag); }
+  QString Flag() const { return ToQ(m_flag); }
+  const std::string &FlagUtf8() const { return m_flag; }
+  // Edits the flag in memory (stored only by saving it); keeps the owning
+  // list's flag-label index true.
+  void SetFlag(const QString &flag);
+  void ClearFlag();  // the flag becomes "无"
+  // After a successful save: the edited values become the stored ones.
+  void MarkSaved();
+
+  QString Name() const;         // "<batch>*<twist>捻"
+  QString TwistSpec() const;    // "<nylon batch>*<nylon twist>捻"
+  QString TubeSpec() const;     // the card's tube specification
+  QString DirectionText() const;
+  QString Describe() const;     // "<twist spec>(<direction>)"
+  QString FullLabel() const;    // "<twist spec>@<tube spec>管(<direction>)"
+  QString FlagLabel() const;    // "<flag>@<tube spec>管"
+  QString TubeLabel() const;    // "<twist spec>[<tube spec>管+<flag>]"
+  // UTF-8 forms of the labels, for the flag-label index.
+  void AppendTwistSpecUtf8(std::string &out) const;
+  void AppendFullLabelUtf8(std::string &out) const;
+  void AppendFlagLabelUtf8(std::string &out) const;
+
+  // Only "无" means no flag; an empty flag counts as a flag.
+  bool HasFlag() const;
+  bool IsModified() const { return m_flag != m_savedFlag || m_p29 != m_savedP29; }
+  bool IsOutdated() const;
+  qint64 UpdatedAt() const;
+  QString UpdatedText() const;
+
+ private:
+  friend class TTechCardBuilder;
+  TCoveredYarn(TTechCard *card, int index) : m_card(card), m_index(index) {}
+  static QString ToQ(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+  }
+
+  TTechCard *m_card;
+  int m_index;
+  std::string_view m_twist, m_nylonTwist;  // static texts of the twist table
+  std::string_view m_p27, m_p28, m_p13, m_p14, m_nylonBatch;  // into the card's arena
+  std::string m_p29, m_savedP29, m_flag, m_savedFlag;
+  QString m_rawMaterialType, m_rawMaterialProperty;
+};

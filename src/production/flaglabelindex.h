@@ -1,0 +1,77 @@
+#pragma once
+// TFlagLabelIndex: the covered yarns of the tech-card list grouped by flag
+// label ("<flag>@<tube spec>管") and by full label ("<twist spec>@<tube
+// spec>管(<direction>)"), so that the flag-label questions of the list cost
+// a hash look-up and a walk over one group instead of a scan of every card.
+//
+// Owned by TTechCards, which builds it on the first question after a load
+// and tells it about every change that moves a yarn between groups (a flag
+// edited, a card marked outdated or resumed, a card appended). It holds
+// pointers into the list and is cleared with it.
+#include <QString>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class TCoveredYarn;
+class TTechCard;
+
+class TFlagLabelIndex {
+ public:
+  void Clear();
+  bool Built() const { return m_built; }
+  void Build(const std::deque<std::unique_ptr<TTechCard>> &cards);
+
+  // A card that joins the list.
+  void AddCard(const TTechCard &card);
+  // Around a change of a yarn's flag or of its card's outdated mark: Remove
+  // before the change, Add after it.
+  void AddYarn(TCoveredYarn &yarn);
+  void RemoveYarn(TCoveredYarn &yarn);
+
+  // Any yarn (outdated cards included) carries the label.
+  bool Used(std::string_view flagLabel) const;
+  // Yarns of cards not outdated carry the label with two different twist specs.
+  bool Conflict(std::string_view flagLabel) const;
+  // A yarn of a card not outdated carries the label with another twist spec.
+  bool UsedWithOtherSpec(std::string_view flagLabel, std::string_view twistSpec) const;
+  // Labels with a conflict that a flagged yarn 0 carries, in list order of
+  // the first such yarn.
+  std::vector<std::string> ConflictingLabels() const;
+  int ConflictingLabelCount() const { return int(m_listed.size()); }
+  // Yarns of cards not outdated with the label, in list order.
+  std::vector<TCoveredYarn *> YarnsOfLabel(std::string_view flagLabel) const;
+  // Among flagged yarns other than yarn with its full label: the one of the
+  // most recently updated card, the later in list order on equal times.
+  TCoveredYarn *LatestSameFullLabelWithFlag(const TCoveredYarn &yarn) const;
+
+  // True when a precedes b in list order (cards by list position, yarn 0
+  // before yarn 1).
+  static bool InListOrder(const TCoveredYarn *a, const TCoveredYarn *b);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct TLabelGroup {
+    std::vector<TCoveredYarn *> yarns;                 // every yarn with the label
+    std::unordered_map<std::string, int> liveSpecs;    // twist spec -> yarns of live cards
+    int candidates = 0;  // flagged yarns 0 (any card): ListConflictingLabels' sources
+  };
+  using TLabelMap = std::unordered_map<std::string, TLabelGroup, Hash, std::equal_to<>>;
+
+  const TLabelGroup *Find(std::string_view flagLabel) const;
+  void UpdateListed(TLabelMap::iterator group);
+
+  bool m_built = false;
+  TLabelMap m_byFlagLabel;
+  std::unordered_map<std::string, std::vector<TCoveredYarn *>, Hash, std::equal_to<>> m_byFullLabel;
+  // Groups with a conflict and at least one candidate (keys of m_byFlagLabel).
+  std::unordered_set<const std::string *> m_listed;
+  std::string m_key;  // scratch for building labels
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The covering machines (包覆机, "BF" machines): the application table
+// `machines` of class "包覆机", completed at start-up with the machines that
+// so far only the ERP (ct_machine) knows. The one list is BFMachines().
+//
+// TBFMachines owns its machines. Load runs on the start-up loader thread
+// (its own connections) while StopLoading may come from the GUI thread;
+// everything else runs on the GUI thread.
+#include "stopevent.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TBFMachine {
+ public:
+  QString MachineNum;  // "BF" + the ERP number
+  QString Position;    // the workshop, possibly "<site>.<workshop>"
+  QString Model;
+  qint32 Spindles = 0;  // of the whole machine; each of its two layers has half
+
+  // The workshop without its site: the text after the last ".".
+  QString ShortPosition() const;
+};
+
+class TBFMachines {
+ public:
+  // Empties the list, reads the covering machines of `machines`, then adds
+  // those only the ERP knows. Stops before the next row once StopLoading
+  // has been called.
+  void Load();
+  void StopLoading() { m_stop.Signal(); }
+
+  // The first machine whose number equals machineNum exactly, or null.
+  TBFMachine *FindByNum(const QString &machineNum) const;
+  // Inserts a machine known only to the ERP into `machines` and appends it.
+  // Throws EDataError (nothing inserted) when the spindle count of erpType
+  // is not a whole number.
+  TBFMachine *AddFromErp(const QString &machineNum, const QString &erpType);
+
+  int Count() const { return int(m_machines.size()); }
+  TBFMachine *At(int index) const { return m_machines[size_t(index)].get(); }
+
+  // The workshop of a machine number (its third character), empty when it
+  // has none.
+  static QString WorkshopOf(const QString &machineNum);
+
+ private:
+  std::vector<std::unique_ptr<TBFMachine>> m_machines;
+  TStopEvent m_stop;
+};
+
+TBFMachines &BFMachines();

@@ -1,0 +1,130 @@
+#pragma once
+// The definitions of tech-card parameters, kept in the application table
+// db_dict (table_name "ct_technology"): one per ERP column and per key of a
+// card's parameters_json ("parameters_json." + key), with the caption shown
+// to the user, the display order and the data type.
+//
+// TTechCardParamDefs owns its definitions; a definition never moves once
+// made (cards keep pointers to it) and lives as long as TechCards().
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Data types of db_dict.data_type, by index.
+enum TParamDataType : int {
+  pdtText = 0,        // 文字
+  pdtInteger = 1,     // 整数
+  pdtFloat = 2,       // 浮点数
+  pdtPercent = 3,     // 百分比
+  pdtDateTime = 4,    // 日期时间
+  pdtDate = 5,        // 日期
+  pdtTime = 6,        // 时间
+  pdtTimestamp = 7,   // 时间戳: Unix seconds, shown as local date-time
+  pdtEnum = 8,        // 枚举: carries a choice list
+  pdtMapping = 9,     // 映射: "code=text|code=text", shown as the text
+};
+constexpr int ParamDataTypeCount = 10;
+// The names of the data types ("文字" ... "映射").
+const QString &ParamDataTypeName(int dataType);
+
+// Which covering yarn a parameter belongs to: captions beginning with "<X>"
+// describe yarn 0, "<Y>" yarn 1; such a parameter shows a value only on a
+// card that has that yarn.
+enum class TParamYarn { Any, Yarn0, Yarn1 };
+
+class TTechCardParamDef {
+ public:
+  TTechCardParamDef(int ord, const QString &fieldName, const QString &caption, bool autoFilled);
+
+  int Ord = 0;
+  QString FieldName;  // ERP column name, or "parameters_json." + JSON key
+  QString Caption;
+  QString DataTypeName;
+  int DataType = pdtText;
+  bool AutoFilled = false;
+  QString Choices;  // only for 枚举 and 映射
+
+  // Parses t as "type" or "type:choices" (see the .cpp); throws
+  // ETechCardException "未知的参数类型：%s" for an unknown type.
+  void SetDataType(const QString &t);
+
+  // Position in the owning list (dense, for per-definition side tables).
+  int Index() const { return m_index; }
+  // The JSON key for "parameters_json.<key>" definitions, else empty.
+  const std::string &JsonKey() const { return m_jsonKey; }
+  bool IsJsonMember() const { return m_isJsonMember; }
+
+  TParamYarn Yarn() const { return m_yarn; }
+  // The caption with "<X>"/"<Y>" replaced for an ordinary card (S捻包纱 /
+  // Z捻包纱) or for a layered card (上层包纱 / 下层包纱).
+  const QString &DisplayName(bool layered) const { return layered ? m_layeredName : m_ordinaryName; }
+  // 映射: the text of the first choice whose code equals value exactly;
+  // empty when none does.
+  QString MappedText(const QString &value) const;
+
+ private:
+  friend class TTechCardParamDefs;
+  void PrepareDisplay();
+
+  int m_index = -1;
+  std::string m_jsonKey;
+  bool m_isJsonMember = false;
+  TParamYarn m_yarn = TParamYarn::Any;
+  QString m_ordinaryName;
+  QString m_layeredName;
+  std::vector<std::pair<QString, QString>> m_mapping;  // code, text
+};
+
+class TTechCardParamDefs {
+ public:
+  // Stores a definition made for an unknown field (default: the db_dict
+  // insert on the application connection).
+  using TStoreFunction = std::function<void(const TTechCardParamDef &)>;
+
+  TTechCardParamDefs();
+  ~TTechCardParamDefs();
+  TTechCardParamDefs(const TTechCardParamDefs &) = delete;
+  TTechCardParamDefs &operator=(const TTechCardParamDefs &) = delete;
+
+  // Reads db_dict (replacing nothing: call on an empty list).
+  void Load();
+  // Appends a definition (loading, tests); returns it.
+  TTechCardParamDef *Add(std::unique_ptr<TTechCardParamDef> def);
+
+  int Count() const { return int(m_defs.size()); }
+  TTechCardParamDef *At(int index) const { return m_defs[size_t(index)].get(); }
+
+  TTechCardParamDef *FindByFieldName(const QString &fieldName) const;
+  // The definition of "parameters_json." + key, or null.
+  TTechCardParamDef *FindByJsonKey(std::string_view key) const;
+  TTechCardParamDef *FindByColumn(std::string_view column) const;
+
+  // The definition of a field, made (and stored) when there is none yet.
+  TTechCardParamDef *Resolve(const QString &fieldName);
+  TTechCardParamDef *ResolveJsonKey(std::string_view key);
+  TTechCardParamDef *ResolveColumn(std::string_view column);
+
+  void SetStoreFunction(TStoreFunction store) { m_store = std::move(store); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using TIndex = std::unordered_map<std::string, TTechCardParamDef *, Hash, std::equal_to<>>;
+
+  TTechCardParamDef *Create(const QString &fieldName);
+
+  std::vector<std::unique_ptr<TTechCardParamDef>> m_defs;
+  TIndex m_byJsonKey;  // UTF-8 key of "parameters_json.<key>" definitions
+  TIndex m_byColumn;   // UTF-8 field name of every other definition
+  TStoreFunction m_store;
+};
+
+// Inserts the db_dict row of a definition made for an unknown field.
+void StoreUnknownParamDef(const TTechCardParamDef &def);

@@ -1,0 +1,211 @@
+#include "techcards.h"
+
+#include "cardbuilder.h"
+#include "dm.h"
+#include "erpconfig.h"
+#include "format.h"
+#include "productiondata.h"
+
+namespace {
+
+const QString kSelectNoRows = QStringLiteral("select * from ct_technology where (1=0)");
+const QString kPageTail = QStringLiteral(
+    " from ct_technology where batch_num > :batch_num order by batch_num limit 100");
+const QString kByBatchNumTail = QStringLiteral(" from ct_technology where batch_num = :CyNo");
+const QString kByIdTail = QStringLiteral(" from ct_technology where id = :tid");
+const QString kDescribeFormat = QStringLiteral("%s %s");
+const QString kSkippedColumn = QStringLiteral("parameters");
+
+// A column name as an SQL identifier (back-quoted, inner quotes doubled), so
+// that names that are reserved words still select.
+QString quoteIdentifier(const QString &name) {
+  QString quoted = name;
+  quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+  return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QString joinColumns(const std::vector<std::string> &columns) {
+  QStringList quoted;
+  for (const std::string &column : columns)
+    quoted.append(quoteIdentifier(QString::fromStdString(column)));
+  return quoted.join(QStringLiteral(", "));
+}
+
+std::string toUtf8(const QString &text) { return text.toStdString(); }
+
+}  // namespace
+
+TTechCards::TTechCards() : m_defs(std::make_unique<TTechCardParamDefs>()) {
+  m_defs->Load();
+  auto query = fmDM().NewErpQuery();
+  query->SetSQL(kSelectNoRows);
+  query->Open();
+  for (int i = 0; i < query->FieldCount(); ++i)
+    if (query->FieldName(i) != kSkippedColumn) m_columns.push_back(toUtf8(query->FieldName(i)));
+  query->Close();
+  m_columnList = joinColumns(m_columns);
+}
+
+TTechCards::TTechCards(std::unique_ptr<TTechCardParamDefs> defs,
+                       const std::vector<std::string> &columns)
+    : m_defs(std::move(defs)), m_columns(columns), m_columnList(joinColumns(columns)) {}
+
+TTechCards::~TTechCards() = default;
+
+void TTechCards::Clear() {
+  m_index.Clear();
+  m_cards.clear();
+}
+
+std::unique_ptr<TTechCardBuilder> TTechCards::NewBuilder() {
+  auto builder =
+      std::make_unique<TTechCardBuilder>(*m_defs, &RawMaterialTypes(), &RawMaterialProperties());
+  builder->SetColumns(m_columns);
+  return builder;
+}
+
+void TTechCards::Adopt(TTechCard &card, qint64 orderKey) {
+  card.m_owner = this;
+  card.m_orderKey = orderKey;
+  if (m_index.Built()) m_index.AddCard(card);
+}
+
+// Pages of 100 rows, each continuing after the last batch number read, so no
+// statement transfers the whole table; each row is inserted at the front, so
+// the list ends in descending batch number order.
+void TTechCards::LoadAll() {
+  Clear();
+  if (m_stop.IsSignalled()) return;
+  auto builder = NewBuilder();
+  auto query = fmDM().NewErpQuery();
+  query->SetSQL(QStringLiteral("select ") + m_columnList + kPageTail);
+  query->SetForwardOnly(true);
+  std::vector<std::string_view> values(m_columns.size());
+  std::string last;
+  qint64 loaded = 0;
+  for (;;) {
+    if (query->Active()) query->Close();
+    query->SetUtf8("batch_num", last);
+    query->Open();
+    const int batch = query->FieldIndexOrThrow("batch_num");
+    int rows = 0;
+    for (; !query->Eof(); query->Next()) {
+      if (m_stop.IsSignalled()) break;
+      for (size_t i = 0; i < values.size(); ++i) values[i] = query->AsUtf8(int(i));
+      std::unique_ptr<TTechCard> card = builder->Build(values);
+      Adopt(*card, -(++loaded));
+      m_cards.push_front(std::move(card));
+      last.assign(query->AsUtf8(batch));
+      ++rows;
+      if (OnCardLoaded) OnCardLoaded(*m_cards.front());
+    }
+    if (OnPageLoaded) OnPageLoaded(rows);
+    if (rows == 0 || m_stop.IsSignalled()) break;
+  }
+  query->Close();
+}
+
+TTechCard *TTechCards::AddCard(std::unique_ptr<TTechCard> card) {
+  Adopt(*card, ++m_appendKey);
+  m_cards.push_back(std::move(card));
+  return m_cards.back().get();
+}
+
+TTechCard *TTechCards::ReadOne(const QString &where,
+                               const std::function<void(TTransactionQuery &)> &bind) {
+  auto query = fmDM().NewErpQuery();
+  query->SetSQL(QStringLiteral("select ") + m_columnList + where);
+  bind(*query);
+  query->Open();
+  if (query->Eof()) return nullptr;
+  std::vector<std::string_view> values(m_columns.size());
+  for (size_t i = 0; i < values.size(); ++i) values[i] = query->AsUtf8(int(i));
+  std::unique_ptr<TTechCard> card = NewBuilder()->Build(values);
+  query->Close();
+  return AddCard(std::move(card));
+}
+
+TTechCard *TTechCards::FindByBatchNum(const QString &batchNum) {
+  const std::string wanted = toUtf8(batchNum);
+  for (const auto &card : m_cards)
+    if (card->BatchNumUtf8() == wanted) return card.get();
+  return ReadOne(kByBatchNumTail, [&](TTransactionQuery &q) { q.SetText("CyNo", batchNum); });
+}
+
+TTechCard *TTechCards::FindById(qint32 id) {
+  for (const auto &card : m_cards)
+    if (card->Id() == id) return card.get();
+  return ReadOne(kByIdTail, [&](TTransactionQuery &q) { q.SetInt("tid", id); });
+}
+
+void TTechCards::ListBatchNums(TStrings<TTechCard *> &strings, const QString &filter) const {
+  const std::string wanted = toUtf8(filter);
+  TStringsUpdate update(strings);
+  for (const auto &card : m_cards)
+    if (wanted.empty() || card->BatchNumUtf8().find(wanted) != std::string_view::npos)
+      strings.Add(card->BatchNum(), card.get());
+}
+
+TFlagLabelIndex &TTechCards::Index() {
+  if (!m_index.Built()) m_index.Build(m_cards);
+  return m_index;
+}
+
+void TTechCards::ListYarnsByFlagLabel(const QString &flagLabel, TStrings<TCoveredYarn *> &strings,
+                                      const TDescribe &describe) {
+  TStringsUpdate update(strings);
+  strings.Clear();
+  for (TCoveredYarn *yarn : Index().YarnsOfLabel(toUtf8(flagLabel))) {
+    const QString text = describe ? describe(yarn)
+                                  : Format(kDescribeFormat, {yarn->Name(), yarn->UpdatedText()});
+    strings.Add(text, yarn);
+  }
+}
+
+TCoveredYarn *TTechCards::FindLatestSameFullLabelWithFlag(const TCoveredYarn *yarn) {
+  return yarn ? Index().LatestSameFullLabelWithFlag(*yarn) : nullptr;
+}
+
+bool TTechCards::FlagLabelUsed(const QString &flag, const QString &tubeSpec) {
+  return Index().Used(toUtf8(TTechCard::FormatFlagLabel(flag, tubeSpec)));
+}
+
+bool TTechCards::FlagLabelConflict(const QString &flagLabel) {
+  return Index().Conflict(toUtf8(flagLabel));
+}
+
+bool TTechCards::FlagLabelUsedWithOtherSpec(const QString &flagLabel, const QString &twistSpec) {
+  return Index().UsedWithOtherSpec(toUtf8(flagLabel), toUtf8(twistSpec));
+}
+
+void TTechCards::ListConflictingLabels(TStrings<> &strings) {
+  TStringsUpdate update(strings);
+  strings.Clear();
+  for (const std::string &label : Index().ConflictingLabels())
+    strings.Add(QString::fromStdString(label));
+}
+
+int TTechCards::CountConflictingLabels() { return Index().ConflictingLabelCount(); }
+
+void TTechCards::BeforeYarnChange(TCoveredYarn &yarn) {
+  if (m_index.Built()) m_index.RemoveYarn(yarn);
+}
+
+void TTechCards::AfterYarnChange(TCoveredYarn &yarn) {
+  if (m_index.Built()) m_index.AddYarn(yarn);
+}
+
+void TTechCards::BeforeCardChange(TTechCard &card) {
+  for (int i = 0; i < 2; ++i)
+    if (card.HasYarn(i)) BeforeYarnChange(*card.Yarn(i));
+}
+
+void TTechCards::AfterCardChange(TTechCard &card) {
+  for (int i = 0; i < 2; ++i)
+    if (card.HasYarn(i)) AfterYarnChange(*card.Yarn(i));
+}
+
+TTechCards &TechCards() {
+  static std::unique_ptr<TTechCards> instance;
+  return ProductionInstance(instance, [] { return std::make_unique<TTechCards>(); });
+}

@@ -1,0 +1,108 @@
+#pragma once
+// TTechCards: every tech card read so far from the ERP (ct_technology),
+// newest batch number first after a full load, with the parameter
+// definitions of db_dict and the flag-label questions of the nylon tube flag
+// modules. The one instance is TechCards().
+//
+// The list owns its cards. LoadAll discards them all: every TTechCard,
+// TCoveredYarn and TTechCardParam obtained before becomes invalid, so whoever
+// shows cards rebuilds from the list afterwards. FindByBatchNum/FindById
+// only append.
+//
+// Threads: LoadAll runs once on the start-up loader thread (with that
+// thread's own connections) while nothing else reads the list; StopLoading
+// may be called from the GUI thread meanwhile. Everything else runs on the
+// GUI thread.
+#include "flaglabelindex.h"
+#include "paramdefs.h"
+#include "stopevent.h"
+#include "techcard.h"
+#include "tstrings.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TTechCards {
+ public:
+  // Loads the definitions from db_dict and learns the columns of
+  // ct_technology (throws ETechCardException for an unknown data type).
+  TTechCards();
+  // A list over given definitions and columns, without reading the
+  // databases (cards are then added with AddCard).
+  TTechCards(std::unique_ptr<TTechCardParamDefs> defs, const std::vector<std::string> &columns);
+  ~TTechCards();
+  TTechCards(const TTechCards &) = delete;
+  TTechCards &operator=(const TTechCards &) = delete;
+
+  // Empties the list and reads every card, 100 at a time in ascending
+  // batch_num order, each inserted at the front.
+  void LoadAll();
+  // Ends a running LoadAll before its next row; every later LoadAll only
+  // empties the list. Thread-safe.
+  void StopLoading() { m_stop.Signal(); }
+
+  // The card in the list, else read from the ERP and appended; null when
+  // the ERP has no such card.
+  TTechCard *FindByBatchNum(const QString &batchNum);
+  TTechCard *FindById(qint32 id);
+
+  int Count() const { return int(m_cards.size()); }
+  TTechCard *At(int index) const { return m_cards[size_t(index)].get(); }
+  // Appends a card built elsewhere (tests, tools); returns it.
+  TTechCard *AddCard(std::unique_ptr<TTechCard> card);
+
+  // Adds (without emptying) the batch number of every card that contains
+  // filter (every card when filter is empty), with the card.
+  void ListBatchNums(TStrings<TTechCard *> &strings, const QString &filter) const;
+
+  using TDescribe = std::function<QString(TCoveredYarn *)>;
+  // Empties strings, then adds describe(yarn) (default "<name> <updated
+  // date>") for every yarn of a card not outdated with this flag label.
+  void ListYarnsByFlagLabel(const QString &flagLabel, TStrings<TCoveredYarn *> &strings,
+                            const TDescribe &describe = {});
+  TCoveredYarn *FindLatestSameFullLabelWithFlag(const TCoveredYarn *yarn);
+  bool FlagLabelUsed(const QString &flag, const QString &tubeSpec);
+  bool FlagLabelConflict(const QString &flagLabel);
+  bool FlagLabelUsedWithOtherSpec(const QString &flagLabel, const QString &twistSpec);
+  // Empties strings, then adds each conflicting label that a flagged yarn 0
+  // carries, once, in list order.
+  void ListConflictingLabels(TStrings<> &strings);
+  int CountConflictingLabels();
+
+  TTechCardParamDefs &ParamDefs() { return *m_defs; }
+  // The columns of every select: those of ct_technology but "parameters".
+  const QString &ColumnList() const { return m_columnList; }
+
+  // Observers of LoadAll (progress display, tests): called after each page
+  // with its row count, and after each card.
+  std::function<void(int rows)> OnPageLoaded;
+  std::function<void(const TTechCard &card)> OnCardLoaded;
+
+  // Keep the flag-label index true around changes of a yarn's flag or a
+  // card's outdated mark (called by TCoveredYarn and TTechCard).
+  void BeforeYarnChange(TCoveredYarn &yarn);
+  void AfterYarnChange(TCoveredYarn &yarn);
+  void BeforeCardChange(TTechCard &card);
+  void AfterCardChange(TTechCard &card);
+
+ private:
+  void Clear();
+  TFlagLabelIndex &Index();
+  TTechCard *ReadOne(const QString &where, const std::function<void(class TTransactionQuery &)> &bind);
+  std::unique_ptr<class TTechCardBuilder> NewBuilder();
+  void Adopt(TTechCard &card, qint64 orderKey);
+
+  std::unique_ptr<TTechCardParamDefs> m_defs;
+  std::vector<std::string> m_columns;
+  QString m_columnList;
+  std::deque<std::unique_ptr<TTechCard>> m_cards;
+  TFlagLabelIndex m_index;
+  TStopEvent m_stop;
+  qint64 m_appendKey = 0;  // order keys of appended cards (ascending)
+};
+
+TTechCards &TechCards();
