@@ -39,7 +39,7 @@ void TestErpRequest::accepted_data() {
   QTest::newRow("plus is a plus sign") << head + "&p16=\"红三角+蓝A\"" << qint64(12)
                                        << "LT.u1(张三)" << QStringList{"p16=红三角+蓝A"};
   QTest::newRow("quoted 无") << head + "&p133=\"无\"" << qint64(12) << "LT.u1(张三)"
-                            << QStringList{"p133=无"};
+                             << QStringList{"p133=无"};
   QTest::newRow("several, request order")
       << head + "&p16=\"红\"&p133=\"蓝\"&p_outdated=\"1\"" << qint64(12) << "LT.u1(张三)"
       << QStringList{"p16=红", "p133=蓝", "p_outdated=1"};
@@ -74,28 +74,29 @@ void TestErpRequest::refused_data() {
   QTest::addColumn<QByteArray>("query");
   QTest::addColumn<QString>("error");
 
-  QTest::newRow("no tech_id") << QByteArray("p_name=\"x\"&p16=\"a\"") << "请求格式错误：缺少tech_id";
+  QTest::newRow("no tech_id") << QByteArray("p_name=\"x\"&p16=\"a\"")
+                              << "请求格式错误：缺少tech_id";
   QTest::newRow("tech_id not an integer")
       << QByteArray("tech_id=1x&p_name=\"x\"&p16=\"a\"") << "请求格式错误：tech_id不是整数：1x";
   QTest::newRow("empty tech_id") << QByteArray("tech_id=&p_name=\"x\"&p16=\"a\"")
                                  << "请求格式错误：tech_id不是整数：";
   QTest::newRow("no p_name") << QByteArray("tech_id=1&p16=\"a\"") << "请求格式错误：缺少p_name";
-  QTest::newRow("nothing to change") << QByteArray("tech_id=1&p_name=\"x\"")
-                                     << "请求格式错误：没有要修改的参数";
-  QTest::newRow("field without '='") << QByteArray("tech_id=1&p_name=\"x\"&p16")
-                                     << "请求格式错误：参数没有值：p16";
-  QTest::newRow("name with a dot") << QByteArray("tech_id=1&p_name=\"x\"&a.b=\"1\"")
-                                   << "请求格式错误：参数名不合法：a.b";
+  QTest::newRow("nothing to change")
+      << QByteArray("tech_id=1&p_name=\"x\"") << "请求格式错误：没有要修改的参数";
+  QTest::newRow("field without '='")
+      << QByteArray("tech_id=1&p_name=\"x\"&p16") << "请求格式错误：参数没有值：p16";
+  QTest::newRow("name with a dot")
+      << QByteArray("tech_id=1&p_name=\"x\"&a.b=\"1\"") << "请求格式错误：参数名不合法：a.b";
   QTest::newRow("empty name") << QByteArray("tech_id=1&p_name=\"x\"&=\"1\"")
                               << "请求格式错误：参数名不合法：";
-  QTest::newRow("repeated parameter") << QByteArray("tech_id=1&p_name=\"x\"&p16=\"a\"&p16=\"b\"")
-                                      << "请求格式错误：参数重复：p16";
+  QTest::newRow("repeated parameter")
+      << QByteArray("tech_id=1&p_name=\"x\"&p16=\"a\"&p16=\"b\"") << "请求格式错误：参数重复：p16";
   QTest::newRow("repeated tech_id") << QByteArray("tech_id=1&tech_id=2&p_name=\"x\"&p16=\"a\"")
                                     << "请求格式错误：参数重复：tech_id";
   QTest::newRow("service-owned time") << QByteArray("tech_id=1&p_name=\"x\"&p_updated_at=5")
                                       << "请求格式错误：参数由服务填写，不能修改：p_updated_at";
-  QTest::newRow("decoded bytes not UTF-8") << QByteArray("tech_id=1&p_name=\"x\"&p16=%FF%FE")
-                                           << "请求格式错误：参数不是有效的UTF-8文本";
+  QTest::newRow("decoded bytes not UTF-8")
+      << QByteArray("tech_id=1&p_name=\"x\"&p16=%FF%FE") << "请求格式错误：参数不是有效的UTF-8文本";
   QTest::newRow("overlong UTF-8") << QByteArray("tech_id=1&p_name=\"x\"&p16=%C0%AF")
                                   << "请求格式错误：参数不是有效的UTF-8文本";
 }

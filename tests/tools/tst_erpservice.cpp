@@ -94,19 +94,22 @@ QString StoredJson(const TestDatabase &db, int id) {
   const QString hex = db.QueryErp(
       QStringLiteral("SELECT IFNULL(HEX(parameters_json), 'NULL') FROM ct_technology WHERE id = %1")
           .arg(id));
-  return hex == QLatin1String("NULL") ? hex : QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
+  return hex == QLatin1String("NULL") ? hex
+                                      : QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
 }
 
 void InsertCard(const TestDatabase &db, int id, const QString &jsonSql) {
-  db.ExecErp(QStringLiteral("INSERT INTO ct_technology (id, batch_num, updated_at, parameters_json) "
-                            "VALUES (%1, 'B%1', 0, %2);")
-                 .arg(id)
-                 .arg(jsonSql));
+  db.ExecErp(
+      QStringLiteral("INSERT INTO ct_technology (id, batch_num, updated_at, parameters_json) "
+                     "VALUES (%1, 'B%1', 0, %2);")
+          .arg(id)
+          .arg(jsonSql));
 }
 
 QString SqlText(const QString &text) {
   QString quoted = text;
-  quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("''"));
+  quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+      .replace(QLatin1Char('\''), QLatin1String("''"));
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
@@ -143,7 +146,9 @@ void TestErpService::stores_data() {
       << R"j({"p133": "无", "p_name": "LT.u1(张三)", "p_updated_at": %T})j";
   QTest::newRow("percent-encoded request")
       << SqlText(R"j({"p16": "红"})j")
-      << QByteArray("tech_id=1&p_name=%22LT.u1%28%E5%BC%A0%20%E4%B8%89%29%22&p16=%22%E8%93%9D%2B%E7%99%BD%22")
+      << QByteArray(
+             "tech_id=1&p_name=%22LT.u1%28%E5%BC%A0%20%E4%B8%89%29%22&p16=%22%E8%93%9D%2B%E7%99%BD%"
+             "22")
       << R"j({"p16": "蓝+白", "p_name": "LT.u1(张 三)", "p_updated_at": %T})j";
   QTest::newRow("member order kept, new members appended")
       << SqlText(R"j({"p_name": "LT.old(旧)", "p16": "红", "p_updated_at": 5, "p29": "x"})j")
@@ -194,10 +199,13 @@ void TestErpService::refuses_data() {
   QTest::newRow("unknown card") << QByteArray("tech_id=99&p_name=\"LT.u1(张三)\"&p16=\"蓝\"")
                                 << "工艺单不存在";
   QTest::newRow("parameters are not an object")
-      << QByteArray("tech_id=3&p_name=\"LT.u1(张三)\"&p16=\"蓝\"") << "工艺单的参数不是JSON对象，无法修改";
+      << QByteArray("tech_id=3&p_name=\"LT.u1(张三)\"&p16=\"蓝\"")
+      << "工艺单的参数不是JSON对象，无法修改";
   QTest::newRow("parameters are not JSON")
-      << QByteArray("tech_id=4&p_name=\"LT.u1(张三)\"&p16=\"蓝\"") << "工艺单的参数不是JSON对象，无法修改";
-  QTest::newRow("malformed request") << QByteArray("tech_id=1&p16=\"蓝\"") << "请求格式错误：缺少p_name";
+      << QByteArray("tech_id=4&p_name=\"LT.u1(张三)\"&p16=\"蓝\"")
+      << "工艺单的参数不是JSON对象，无法修改";
+  QTest::newRow("malformed request")
+      << QByteArray("tech_id=1&p16=\"蓝\"") << "请求格式错误：缺少p_name";
 }
 
 void TestErpService::refuses() {
@@ -206,9 +214,10 @@ void TestErpService::refuses() {
   TestDatabase db;
   InsertCard(db, 1, SqlText(R"j({"p16": "红"})j"));
   InsertCard(db, 3, SqlText("[1, 2]"));
-  db.ExecErp("SET SESSION check_constraint_checks = 0; "
-             "INSERT INTO ct_technology (id, batch_num, updated_at, parameters_json) "
-             "VALUES (4, 'B4', 0, 'not json');");
+  db.ExecErp(
+      "SET SESSION check_constraint_checks = 0; "
+      "INSERT INTO ct_technology (id, batch_num, updated_at, parameters_json) "
+      "VALUES (4, 'B4', 0, 'not json');");
   TServiceProcess service;
   QVERIFY(service.Port() != 0);
 
@@ -231,16 +240,21 @@ void TestErpService::failureModes_data() {
   QTest::addColumn<bool>("stored");
 
   QTest::newRow("--fail-status") << QStringList{"--fail-status", "500"} << 500
-                                 << QByteArray("simulated failure") << "" << "" << false;
+                                 << QByteArray("simulated failure") << ""
+                                 << "" << false;
   QTest::newRow("--garbage") << QStringList{"--garbage"} << 200
-                             << QByteArray("<html><body>Internal error</body></html>") << "" << ""
-                             << false;
-  QTest::newRow("--status-word n") << QStringList{"--status-word", "n", "--error-text", "工艺单已锁定"}
-                                   << 200 << QByteArray() << "n" << "工艺单已锁定" << false;
-  QTest::newRow("--status-word Y") << QStringList{"--status-word", "Y"} << 200 << QByteArray() << "Y"
-                                   << "" << true;
-  QTest::newRow("--silent answers after the wait") << QStringList{"--silent", "1"} << 200
-                                                   << QByteArray() << "y" << "" << true;
+                             << QByteArray("<html><body>Internal error</body></html>") << ""
+                             << "" << false;
+  QTest::newRow("--status-word n")
+      << QStringList{"--status-word", "n", "--error-text", "工艺单已锁定"} << 200 << QByteArray()
+      << "n"
+      << "工艺单已锁定" << false;
+  QTest::newRow("--status-word Y")
+      << QStringList{"--status-word", "Y"} << 200 << QByteArray() << "Y"
+      << "" << true;
+  QTest::newRow("--silent answers after the wait")
+      << QStringList{"--silent", "1"} << 200 << QByteArray() << "y"
+      << "" << true;
 }
 
 void TestErpService::failureModes() {

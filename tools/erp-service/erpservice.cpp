@@ -31,8 +31,7 @@ void LogLine(const std::string &line) {
 
 }  // namespace
 
-TErpService::TErpService(const TServiceOptions &options)
-    : m_options(options), m_store(options.db) {
+TErpService::TErpService(const TServiceOptions &options) : m_options(options), m_store(options.db) {
   m_server.set_keep_alive_timeout(kKeepAliveSeconds);
   m_server.Get(kUpdatePath, [this](const httplib::Request &request, httplib::Response &response) {
     HandleUpdate(request, response);

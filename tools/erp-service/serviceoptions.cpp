@@ -43,7 +43,8 @@ TParsedOptions Error(const std::string &message) {
 
 std::string UsageText() {
   return "usage: erp-service [--port N] [--bind ADDRESS]\n"
-         "                   [--db-host H] [--db-port N] [--db-user U] [--db-name D] [--db-socket S]\n"
+         "                   [--db-host H] [--db-port N] [--db-user U] [--db-name D] [--db-socket "
+         "S]\n"
          "                   [--fail-status N | --garbage | --status-word X [--error-text T]]\n"
          "                   [--silent SECONDS]\n"
          "The database password is read from KORVANE_ERPDB_PASSWORD.\n";

@@ -14,11 +14,11 @@ namespace erpservice {
 
 // How a test server misbehaves; at most one of the answer modes is chosen.
 struct TFailureMode {
-  int httpStatus = 0;        // --fail-status N: answer HTTP N, no change
-  bool garbage = false;      // --garbage: HTTP 200 with a body that is not JSON
-  std::string statusWord;    // --status-word X: answer status X
-  std::string errorText;     // --error-text T: the error of a non-"y" status word
-  int silentSeconds = 0;     // --silent S: wait S seconds before handling
+  int httpStatus = 0;      // --fail-status N: answer HTTP N, no change
+  bool garbage = false;    // --garbage: HTTP 200 with a body that is not JSON
+  std::string statusWord;  // --status-word X: answer status X
+  std::string errorText;   // --error-text T: the error of a non-"y" status word
+  int silentSeconds = 0;   // --silent S: wait S seconds before handling
 };
 
 struct TServiceOptions {

@@ -140,8 +140,8 @@ TStoreResult TTechCardStore::Update(const TUpdateRequest &request, int64_t updat
   // Nothing matched: tell an unknown card from one whose JSON is unusable.
   TBindings idOnly;
   idOnly.AddInteger(request.techId);
-  const bool found = Execute(db.get(), "SELECT id FROM ct_technology WHERE id = ?", idOnly, &raw,
-                             error);
+  const bool found =
+      Execute(db.get(), "SELECT id FROM ct_technology WHERE id = ?", idOnly, &raw, error);
   TStatementHandle select(raw);
   if (!found || mysql_stmt_store_result(select.get()) != 0)
     return DatabaseError(found ? mysql_stmt_error(select.get()) : error.c_str());

@@ -20,7 +20,7 @@ namespace erpservice {
 
 struct TUpdateRequest {
   int64_t techId = 0;
-  std::string pName;                                       // without the quotes
+  std::string pName;                                        // without the quotes
   std::vector<std::pair<std::string, std::string>> params;  // name, value; request order
 };
 
