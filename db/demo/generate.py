@@ -58,8 +58,6 @@ FLAG_SHAPES = ["点", "三角", "一杠", "二杠", "五星", "A", "B", "D", "C"
 TUBE_SPECS = ["6", "7", "8", "9", "10"]
 TUBE_WEIGHTS = [2, 3, 4, 3, 2]
 
-TWIST_S, TWIST_Z, TWIST_NONE = "1", "2", "0"
-
 RAW_TYPES = [("1", "氨纶"), ("2", "锦纶"), ("3", "涤纶"), ("4", "棉"), ("5", "粘胶")]
 RAW_PROPS = [("1", "普通"), ("2", "高弹"), ("3", "耐氯"), ("4", "抗菌"), ("5", "阻燃")]
 
@@ -589,6 +587,140 @@ class CardFactory:
             p["p401"] = "临时参数"                  # not in the dictionary yet
 
 
+class PlanFactory:
+    """Covering plans (ct_plan, ct_plan_detail) for every day of the weeks
+    around the date: 40-80 machine actions a day, each machine at most once.
+    The first seven actions of every day trip the planning checks of the
+    winding plan screen; two days carry further faults on purpose."""
+
+    TRIPS = 7
+
+    def __init__(self, rng, cards, machines, clock, date):
+        self.rng = rng
+        self.cards = cards
+        self.clock = clock
+        self.date = date
+        usable = [c for c in cards if not c.outdated and c.yarns[0] is not None]
+        self.popular = rng.sample(usable, min(len(usable), 120))
+        self.single_s = [c for c in usable if c.yarns[1] is None]
+        self.conflicted = self._conflicting_pair()
+        self.covering = [m for m in machines if m[3] is not None]
+        self.erp_only = [m for m in machines if m[3] is None]
+        self.current = {m[0]: rng.choice(self.popular).id for m in machines}
+        self.detail_id = 0
+
+    def days(self):
+        """Monday before the month's first day (or two weeks back) to the
+        Sunday after the month's end (or a week ahead)."""
+        first = self.date.replace(day=1)
+        start = min(first, self.date - dt.timedelta(days=14))
+        start -= dt.timedelta(days=start.weekday())
+        next_month = (first + dt.timedelta(days=32)).replace(day=1)
+        end = max(next_month - dt.timedelta(days=1), self.date + dt.timedelta(days=7))
+        end += dt.timedelta(days=6 - end.weekday())
+        while start <= end:
+            yield start
+            start += dt.timedelta(days=1)
+
+    def build(self):
+        plans, details = [], []
+        for plan_id, day in enumerate(self.days(), start=1):
+            plans.append(self._plan(plan_id, day, details))
+        return plans, details
+
+    def _plan(self, plan_id, day, details):
+        rng = self.rng
+        base = dt.datetime.combine(day, dt.time(0, 0))
+        made = base - dt.timedelta(hours=10)        # planned the afternoon before
+        count = rng.randint(40, 80)
+        chosen = rng.sample(self.covering, count - 2) + rng.sample(self.erp_only, 2)
+        rng.shuffle(chosen)
+        for k, machine in enumerate(chosen):
+            details.append(self._detail(plan_id, day, base, made, k, machine))
+        if plan_id % 5 == 3:                        # a detail without a machine (ignored)
+            self.detail_id += 1
+            details.append((self.detail_id, plan_id, None, 0, rng.choice(self.popular).id, 1, 2,
+                            7, 2, self.clock(base + dt.timedelta(hours=10)), "无机台", 0, 0))
+        return (plan_id, "%s包覆开机计划" % day.isoformat(), day, 1, rng.choice(STAFF),
+                self.clock(made), self.clock(made + dt.timedelta(hours=10)))
+
+    def _action(self, k):
+        """(action code, is_need_stock, start hour after the plan day's 00:00
+        or None for no start time) of the k-th action of a day."""
+        rng = self.rng
+        status, need = rng.choice(ACTION_TUBE_CHANGE), 2
+        hour = rng.uniform(24.0, 31.9) if rng.random() < 0.04 else rng.uniform(8.05, 23.95)
+        if k == 0:
+            hour = None                               # 计划执行时间未填
+        elif k == 1:
+            hour = rng.choice([6.5, 33.0])            # 不在允许范围
+        elif k == 2:
+            hour = rng.choice([8.0, 26.5])            # 08:00 sharp / after midnight
+        elif k == 3:
+            status = rng.choice(ACTION_OTHER)         # needs tubes, action does not
+        elif k == 4:
+            need = 1                                  # tube change without tubes
+        elif k < self.TRIPS:
+            status, need = rng.choice(ACTION_OTHER), rng.choice([1, 1, 0])
+        elif rng.random() < 0.2:
+            status, need = rng.choice(ACTION_OTHER), 1
+        return status, need, hour
+
+    def _detail(self, plan_id, day, base, made, k, machine):
+        rng = self.rng
+        self.detail_id += 1
+        cur = self.current[machine[0]]
+        status, need, hour = self._action(k)
+        if status in (1, 7, 10, 14):                  # 生头, 改开, 落纱改开, 开机: a new card
+            planned = rng.choice(self.popular).id
+        elif status in (11, 13):                      # stops: no card
+            planned = 0
+        else:
+            planned = cur
+        layers = None
+        if day == self.date + dt.timedelta(days=1) and k in (7, 8) and self.conflicted:
+            planned, status, need = self.conflicted[k - 7].id, 7, 2
+        elif day == self.date - dt.timedelta(days=6) and k == 7:
+            planned, status, need = len(self.cards) + 1000, 7, 2      # no such card
+        elif day == self.date - dt.timedelta(days=6) and k == 8 and self.single_s:
+            planned, status, need = rng.choice(self.single_s).id, 7, 2
+            layers = (1, 2)                                          # the card has no Z yarn
+        up, down = layers or self._layers(planned)
+        if status in (1, 2) and rng.random() < 0.5:
+            cur = 0                                   # threading an empty machine
+        when = 0 if hour is None else self.clock(base + dt.timedelta(hours=hour))
+        changed = made + dt.timedelta(minutes=rng.randint(0, 600))
+        if 0 < planned <= len(self.cards):
+            self.current[machine[0]] = planned
+        return (self.detail_id, plan_id, machine[0], cur, planned, up, down, status, need, when,
+                "", self.clock(changed - dt.timedelta(hours=2)), self.clock(changed))
+
+    def _layers(self, card_id):
+        """Twist codes of the planned upper and lower layer for a card."""
+        if not 0 < card_id <= len(self.cards):
+            return 0, 0
+        card = self.cards[card_id - 1]
+        if card.layered:
+            return (0, 0) if self.rng.random() < 0.8 else (1, 2)
+        if card.yarns[1] is None:
+            return 1, 1
+        if card.yarns[0] is None:
+            return 2, 2
+        return self.rng.choices([(1, 2), (1, 1), (2, 2)], [80, 12, 8])[0]
+
+    def _conflicting_pair(self):
+        """Two usable cards whose first yarns share a flag label but not the nylon."""
+        by_label = {}
+        for c in self.cards:
+            if c.outdated or c.yarns[0] is None or c.flags[0] in (None, "无", ""):
+                continue
+            seen = by_label.setdefault((c.flags[0], c.tube), {})
+            seen.setdefault((c.yarns[0][1], c.yarns[0][2]), c)
+            if len(seen) > 1:
+                return list(seen.values())[:2]
+        return None
+
+
 class Generator:
     def __init__(self, args):
         self.args = args
@@ -603,10 +735,10 @@ class Generator:
         self.logins = []
 
     # -- names ---------------------------------------------------------------
-    def a(self, table):
+    def app_table(self, table):
         return "%s.`%s`" % (self.app, table)
 
-    def e(self, table):
+    def erp_table(self, table):
         return "%s.`%s`" % (self.erp, table)
 
     # -- machines ------------------------------------------------------------
@@ -641,10 +773,10 @@ class Generator:
                 disp += 10
                 app_rows.append(("%s%02d" % (prefix, i + 1), mclass, position, model, spindles,
                                  json.dumps({"spindle_count": str(spindles)}), None, disp))
-        w.insert(self.e("ct_machine"),
+        w.insert(self.erp_table("ct_machine"),
                  ["id", "number", "type", "up_nian", "down_nian", "status", "remark",
                   "created_at", "updated_at"], erp_rows)
-        w.insert(self.a("machines"),
+        w.insert(self.app_table("machines"),
                  ["machine_num", "machine_class", "machine_position", "machine_model",
                   "machine_spindles", "machine_attr", "note", "disp_ord"], app_rows)
 
@@ -654,7 +786,7 @@ class Generator:
                               self.args.seed, self.date)
         columns = ["id", "number", "spec", "batch_num", "customer", "author", "checker", "status",
                    "remark", "created_at", "updated_at", "parameters", "parameters_json"]
-        w.insert_rendered(self.e("ct_technology"), columns,
+        w.insert_rendered(self.erp_table("ct_technology"), columns,
                           (factory.make(i) for i in range(1, self.args.cards + 1)))
         self.cards = factory.cards
 
@@ -663,137 +795,30 @@ class Generator:
         for ord_, (field, caption, picklist, data_type, auto, remark) in enumerate(self.catalog.rows):
             rows.append(("ct_technology", field, caption, picklist, data_type, auto,
                          (ord_ + 1) * 10, remark or None))
-        w.insert(self.a("db_dict"),
+        w.insert(self.app_table("db_dict"),
                  ["table_name", "field_name", "field_caption", "picklist", "data_type",
                   "auto_filled", "ord", "remark"], rows)
 
     # -- plans ---------------------------------------------------------------
-    def plan_days(self):
-        first = self.date.replace(day=1)
-        start = min(first, self.date - dt.timedelta(days=14))
-        start -= dt.timedelta(days=start.weekday())                 # a Monday
-        next_month = (first + dt.timedelta(days=32)).replace(day=1)
-        end = max(next_month - dt.timedelta(days=1), self.date + dt.timedelta(days=7))
-        end += dt.timedelta(days=6 - end.weekday())                 # a Sunday
-        day = start
-        while day <= end:
-            yield day
-            day += dt.timedelta(days=1)
-
     def build_plans(self, w):
-        rng = random.Random(self.args.seed + 2)
-        usable = [c for c in self.cards if not c.outdated and c.yarns[0] is not None]
-        popular = rng.sample(usable, min(len(usable), 120))
-        conflicted = self._conflicting_pair()
-        single_s = [c for c in usable if c.yarns[1] is None]
-        covering = [m for m in self.machines if m[3] is not None]
-        erp_only = [m for m in self.machines if m[3] is None]
-        current = {m[0]: rng.choice(popular).id for m in self.machines}
-        plans, details = [], []
-        detail_id = 0
-        missing_card_day = self.date - dt.timedelta(days=6)
-        for plan_id, day in enumerate(self.plan_days(), start=1):
-            base = dt.datetime.combine(day, dt.time(0, 0))
-            count = rng.randint(40, 80)
-            chosen = rng.sample(covering, count - 2) + rng.sample(erp_only, 2)
-            rng.shuffle(chosen)
-            last_change = base - dt.timedelta(hours=10)
-            for k, machine in enumerate(chosen):
-                detail_id += 1
-                cur = current[machine[0]]
-                kind = k if k < 7 else 99   # the first rows of a day trip the checks
-                status = rng.choice(ACTION_TUBE_CHANGE)
-                need = 2
-                hour = rng.uniform(8.05, 23.95)
-                if rng.random() < 0.04:
-                    hour = rng.uniform(24.0, 31.9)   # after midnight (a warning)
-                if kind == 0:
-                    hour = None                       # start time not set
-                elif kind == 1:
-                    hour = rng.choice([6.5, 33.0])    # outside the plan's day
-                elif kind == 2:
-                    hour = rng.choice([8.0, 26.5])    # 08:00 sharp or after midnight
-                elif kind == 3:
-                    status = rng.choice(ACTION_OTHER) # needs tubes, action does not
-                elif kind == 4:
-                    need = 1                          # tube change without tubes
-                elif kind in (5, 6):
-                    status, need = rng.choice(ACTION_OTHER), rng.choice([1, 1, 0])
-                elif rng.random() < 0.2:
-                    status, need = rng.choice(ACTION_OTHER), 1
-                if status in (7, 10, 14, 1):
-                    planned = rng.choice(popular).id
-                elif status in (11, 13):
-                    planned = 0
-                else:
-                    planned = cur
-                if day == self.date + dt.timedelta(days=1) and k in (7, 8) and conflicted:
-                    planned, status, need = conflicted[k - 7].id, 7, 2
-                if day == missing_card_day and k == 7:
-                    planned, status, need = len(self.cards) + 1000, 7, 2
-                if day == missing_card_day and k == 8 and single_s:
-                    planned, status, need = rng.choice(single_s).id, 7, 2
-                    up, down = 1, 2     # the card has no Z yarn
-                else:
-                    up, down = self._layers(planned)
-                if status in (1, 2) and rng.random() < 0.5:
-                    cur = 0
-                when = 0 if hour is None else self.clock(base + dt.timedelta(hours=hour))
-                changed_at = last_change + dt.timedelta(minutes=rng.randint(0, 600))
-                details.append((detail_id, plan_id, machine[0], cur, planned, up, down, status,
-                                need, when, "", self.clock(changed_at - dt.timedelta(hours=2)),
-                                self.clock(changed_at)))
-                if planned and planned <= len(self.cards):
-                    current[machine[0]] = planned
-            if plan_id % 5 == 3:
-                detail_id += 1   # a detail without a machine (ignored by the terminal)
-                details.append((detail_id, plan_id, None, 0, rng.choice(popular).id, 1, 2, 7, 2,
-                                self.clock(base + dt.timedelta(hours=10)), "无机台", 0, 0))
-            updated = self.clock(last_change + dt.timedelta(hours=10))
-            plans.append((plan_id, "%s包覆开机计划" % day.isoformat(), day, 1, rng.choice(STAFF),
-                          self.clock(last_change), updated))
-        w.insert(self.e("ct_plan"),
+        factory = PlanFactory(random.Random(self.args.seed + 2), self.cards, self.machines,
+                              self.clock, self.date)
+        plans, details = factory.build()
+        w.insert(self.erp_table("ct_plan"),
                  ["id", "name", "date_time", "status", "author", "created_at", "updated_at"], plans)
-        w.insert(self.e("ct_plan_detail"),
+        w.insert(self.erp_table("ct_plan_detail"),
                  ["id", "plan_id", "machine_id", "cur_technology_id", "plan_action_technology_id",
                   "up_nian", "down_nian", "plan_action_status", "is_need_stock",
                   "plan_action_time", "remark", "created_at", "updated_at"], details)
 
-    def _layers(self, card_id):
-        """Twist codes of the planned upper and lower layer for a card."""
-        if not card_id or card_id > len(self.cards):
-            return 0, 0
-        card = self.cards[card_id - 1]
-        if card.layered:
-            return (0, 0) if self.rng.random() < 0.8 else (1, 2)
-        if card.yarns[1] is None:
-            return 1, 1
-        if card.yarns[0] is None:
-            return 2, 2
-        return self.rng.choices([(1, 2), (1, 1), (2, 2)], [80, 12, 8])[0]
-
-    def _conflicting_pair(self):
-        """Two usable cards whose first yarns share a flag label but not the nylon."""
-        by_label = {}
-        for c in self.cards:
-            if c.outdated or c.yarns[0] is None or c.flags[0] in (None, "无", ""):
-                continue
-            label = (c.flags[0], c.tube)
-            spec = (c.yarns[0][1], c.yarns[0][2])
-            seen = by_label.setdefault(label, {})
-            seen.setdefault(spec, c)
-            if len(seen) > 1:
-                return list(seen.values())[:2]
-        return None
-
     # -- reference data --------------------------------------------------------
     def write_reference(self, w):
-        w.insert(self.e("ct_config"), ["name", "value", "remark"], [
+        w.insert(self.erp_table("ct_config"), ["name", "value", "remark"], [
             ("原料类型", "\n".join("%s|%s" % c for c in RAW_TYPES), "工艺单原料类型代码"),
             ("原料特性", "\n".join("%s|%s" % c for c in RAW_PROPS), "工艺单原料特性代码"),
             ("系统名称", "新CRM", ""),
         ])
-        w.insert(self.a("sys_params"), ["param_class", "param_ord", "param_name", "param_tag", "note"], [
+        w.insert(self.app_table("sys_params"), ["param_class", "param_ord", "param_name", "param_tag", "note"], [
             ("出勤班次", 1, "络筒车间\\早班", 0, "三班制 08:00-16:00"),
             ("出勤班次", 2, "络筒车间\\中班", 1, "三班制 16:00-24:00"),
             ("出勤班次", 3, "络筒车间\\晚班", 2, "三班制 00:00-08:00"),
@@ -820,10 +845,10 @@ class Generator:
                 if rng.random() < 0.5:
                     for row, name in enumerate(rng.sample(WORKERS, min(plan, len(WORKERS)))):
                         details.append((att_id, row, name, rng.choice([0, 0, 0, 1, 2]), ""))
-        w.insert(self.a("attendance_master"),
+        w.insert(self.app_table("attendance_master"),
                  ["att_id", "att_date", "dept", "att_shift", "work_group", "plan_nop", "actual_nop"],
                  masters)
-        w.insert(self.a("attendance_detail"),
+        w.insert(self.app_table("attendance_detail"),
                  ["att_id", "row_ord", "people_name", "att_type", "note"], details)
 
     def write_users(self, w):
@@ -835,7 +860,7 @@ class Generator:
             rows.append((login, hash_password(password), name, card, 1 if forbidden else 0,
                          ",".join(privileges), None, None))
             self.logins.append((login, password, card or "", name, forbidden))
-        w.insert(self.a("desktop_app_users"),
+        w.insert(self.app_table("desktop_app_users"),
                  ["login_id", "login_passwd", "user_name", "card_id", "login_forbidden",
                   "privileges", "last_login_time", "last_login_client"], rows)
 
@@ -862,9 +887,9 @@ class Generator:
         w.line("SET SESSION foreign_key_checks = 0, unique_checks = 0;")
         for table in ("attendance_detail", "attendance_master", "desktop_app_users", "machines",
                       "db_dict", "sys_params", "bf_plan_from_erp", "printed_lt_plan", "op_log"):
-            w.line("DELETE FROM %s;" % self.a(table))
+            w.line("DELETE FROM %s;" % self.app_table(table))
         for table in ("ct_plan_detail", "ct_plan", "ct_technology", "ct_machine", "ct_config"):
-            w.line("DELETE FROM %s;" % self.e(table))
+            w.line("DELETE FROM %s;" % self.erp_table(table))
         self.build_machines(w)
         self.write_dictionary(w)
         self.build_cards(w)
