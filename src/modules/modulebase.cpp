@@ -1,0 +1,81 @@
+#include "modulebase.h"
+
+#include "appmodules.h"
+#include "busy.h"
+#include "glyph.h"
+#include "messages.h"
+#include "ui_modulebase.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+const QString kCloseGlyph = QStringLiteral("BTN_CLOSE");
+}
+
+TfrmModuleBase::TfrmModuleBase(const QString &caption, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::frmModuleBase>()) {
+  ui->setupUi(this);
+  ui->lbTitle->setText(caption);
+  connect(ui->sbtCloseModule, &QToolButton::clicked, this, &TfrmModuleBase::sbtCloseModuleClick);
+  TfrmModuleBase::LoadButtonGlyphs();
+}
+
+TfrmModuleBase::~TfrmModuleBase() {
+  if (parentWidget()) parentWidget()->removeEventFilter(this);
+}
+
+QString TfrmModuleBase::Caption() const { return ui->lbTitle->text(); }
+
+void TfrmModuleBase::LoadButtonGlyphs() { LoadGlyph(ui->sbtCloseModule, kCloseGlyph); }
+
+void TfrmModuleBase::LoadData() { m_loaded = true; }
+
+void TfrmModuleBase::CardSwiped(const QString &) {}
+
+void TfrmModuleBase::sbtCloseModuleClick() { CloseModule(); }
+
+void TfrmModuleBase::CloseModule() {
+  if (m_registry) m_registry->ModuleClosed(this);
+  // The click handler that got us here still runs on this frame.
+  deleteLater();
+}
+
+void TfrmModuleBase::ShowIn(QWidget *parent) {
+  if (parentWidget() != parent) {
+    hide();
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    setParent(parent);
+  }
+  // The work area may hold other pictures (background, logos), so the frame
+  // follows its size itself instead of joining a layout there.
+  if (parent) parent->installEventFilter(this);
+  FillParent();
+  raise();
+  show();
+}
+
+void TfrmModuleBase::FillParent() {
+  if (parentWidget()) setGeometry(parentWidget()->rect());
+}
+
+bool TfrmModuleBase::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) FillParent();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmModuleBase::ReportProgress(int position, int max) {
+  PostUserMessage(window(), UM_PROGRESS, position, max);
+  QCoreApplication::processEvents();
+}
+
+void TfrmModuleBase::SetBusy(bool on) { AppBusy(on); }
+
+QWidget *TfrmModuleBase::OwningForm() const { return window(); }
+
+QFrame *TfrmModuleBase::ModuleWorkArea() const { return ui->pnModuleWorkArea; }
+
+void TfrmModuleBase::SetWorkAreaContent(QWidget *content) {
+  ui->lbNotImplemented->hide();
+  ui->layoutWorkArea->addWidget(content, 0, 0);
+}

@@ -1,0 +1,30 @@
+#include "placeholders.h"
+
+#include "appmodules.h"
+
+namespace {
+void RegisterPlainModule(const char *className, const QString &caption, const QString &privileges,
+                         const QString &iconName) {
+  AppModules().RegisterModule(TModuleClass{
+      QString::fromLatin1(className), &TfrmModuleBase::staticMetaObject, caption, privileges,
+      iconName, [caption](QWidget *parent) { return new TfrmModuleBase(caption, parent); }});
+}
+}  // namespace
+
+void registerNylonTubeFlagModule() {
+  RegisterPlainModule("TfrmNylonTubeFlagManager", QStringLiteral("铝管标识"),
+                      QStringLiteral("铝管标识.,铝管标识.创建铝管标识,铝管标识.修改铝管标识,"
+                                     "铝管标识.修改停产状态"),
+                      QStringLiteral("BASIC_PARAMS_ICON"));
+}
+
+void registerLTPlanModule() {
+  RegisterPlainModule("TfrmLTPlanManager", QStringLiteral("络筒计划"),
+                      QStringLiteral("络筒计划.,络筒计划.新建计划,络筒计划.修改计划,络筒计划.删除计划"),
+                      QStringLiteral("PLAN_MANAGER_ICON"));
+}
+
+void registerTechCardsViewerModule() {
+  RegisterPlainModule("TfrmTechCardsViewer", QStringLiteral("工艺参数"), QStringLiteral("工艺参数"),
+                      QStringLiteral("TECHCARDS_VIEWER_ICON"));
+}
