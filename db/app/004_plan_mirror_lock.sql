@@ -1,0 +1,21 @@
+-- Application database: the per-date lock of the covering-plan mirror.
+-- Run by the mariadb client against the target database (named on the
+-- command line); no statement here names a database.
+--
+-- Two terminals that reload the same plan date at the same moment would both
+-- read the same current version and both write version current + 1. A
+-- mirroring pass therefore first writes (or re-writes) the row of its date
+-- here, inside its own transaction:
+--   insert into bf_plan_mirror_lock(plan_date) values(:plan_date)
+--     on duplicate key update locked_at = current_timestamp
+-- The row stays exclusively locked until the pass commits or rolls back, so
+-- a second pass of the same date waits for the first and then reads the
+-- version the first one committed. Passes of different dates do not wait for
+-- each other. A lost connection ends the transaction and frees the row.
+SET NAMES utf8mb4;
+
+CREATE TABLE IF NOT EXISTS bf_plan_mirror_lock (
+  plan_date DATE      NOT NULL,
+  locked_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (plan_date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

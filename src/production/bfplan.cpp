@@ -1,0 +1,293 @@
+#include "bfplan.h"
+
+#include "bfplanmirror.h"
+#include "dm.h"
+#include "format.h"
+#include "machines.h"
+#include "runlog.h"
+#include "techcard.h"
+#include "techcardexception.h"
+#include "techcards.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kSelectPlan = QStringLiteral("select * from ct_plan where date_time=:plan_date");
+const QString kSelectDetails = QStringLiteral(
+    "select d.*, concat('BF', m.number) as machine_num, m.up_nian as curr_dir_up, m.down_nian as "
+    "curr_dir_down, m.type from ct_plan_detail d left join ct_machine m on m.id = d.machine_id "
+    "where plan_id=:plan_id and (machine_id is not null) order by plan_action_time");
+const QString kSelectChangedAfterPrint =
+    QStringLiteral("select fnPlanChangedAfterLastPrint(:plan_date)");
+const QString kMarkPrinted = QStringLiteral(
+    "update bf_plan_from_erp set has_printed=:new_print_num where plan_date=:plan_date and "
+    "(:plan_num between machine_plan_num_start and machine_plan_num)");
+const QString kCallChangeList = QStringLiteral("call spGetBFPlanChangeList(:plan_date)");
+
+const QString kCardMissing = QStringLiteral("机台%s%s指定的工艺单标识号%d对应的工艺单没找到！");
+const QString kCurrentWord = QStringLiteral("状态");
+const QString kPlannedWord = QStringLiteral("计划");
+const QString kMachineMissing =
+    QStringLiteral("包覆计划明细%d的机台（标识号%d）在ERP中不存在，已忽略");
+const QString kPrintLimit = QStringLiteral("%s的络筒生产计划已打印%d次，不能再记录打印");
+
+QString TwistName(qint64 code) {
+  const std::string_view text = TTechCard::TwistText(code);
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The yarn of a layer's twist, or null when the card has none with it (the
+// change list counts only the layers it can name).
+TCoveredYarn *YarnOfLayer(const TTechCard &card, const QString &twist) {
+  if (!card.HasTwist(twist)) return nullptr;
+  try {
+    return card.YarnByTwist(twist);
+  } catch (const ETechCardException &) {
+    return nullptr;  // a layered card's empty twist text is no yarn
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TBFPlan
+
+TBFPlan::TBFPlan(const QDate &date, TPlanErrorSink onError)
+    : m_onError(PlanErrorSinkOrBox(std::move(onError))) {
+  SetDate(date);
+}
+
+TBFPlan::~TBFPlan() = default;
+
+void TBFPlan::SetDate(const QDate &date) {
+  m_date = date;
+  Reload();
+}
+
+void TBFPlan::Reload() {
+  auto query = fmDM().NewErpQuery();
+  query->SetSQL(kSelectPlan);
+  query->SetDate("plan_date", m_date);
+  query->Open();
+  m_exists = !query->Eof();
+  if (m_exists) {
+    m_id = qint32(query->AsInt("id"));
+    m_name = query->AsString("name");
+    m_updatedAt = query->AsInt("updated_at");
+  }
+  query->Close();
+  if (!m_exists) {
+    // The machine plans and the print state stay those of the date loaded
+    // before; callers look at Exists first.
+    m_changedAfterPrint = false;
+    return;
+  }
+  if (!m_machinePlans) m_machinePlans = std::make_unique<TBFMachinePlans>(*this);
+  m_machinePlans->Load();
+  ReadPrintState();
+}
+
+// The mirroring pass has just read the date's highest print count, so a
+// print shows there without counting the printed rows again.
+void TBFPlan::ReadPrintState() {
+  m_printed = m_machinePlans->PrintNum() > 0;
+  if (!m_printed) {
+    m_changedAfterPrint = false;
+    return;
+  }
+  auto query = fmDM().NewAppQuery();
+  query->SetSQL(kSelectChangedAfterPrint);
+  query->SetDate("plan_date", m_date);
+  query->Open();
+  m_changedAfterPrint = query->AsInt(0) != 0;
+  query->Close();
+}
+
+void TBFPlan::MarkPrinted() {
+  if (!m_exists || !m_machinePlans) return;
+  m_machinePlans->MarkPrinted();
+  m_printed = true;
+  m_changedAfterPrint = false;
+}
+
+int TBFPlan::ListChanges(TStrings<> &strings, const QString &format) const {
+  if (!m_changedAfterPrint) return 0;
+
+  // Sorted by the UTF-8 bytes of the tube label (the key beside each entry).
+  std::vector<std::pair<QByteArray, TPlanChange>> changes;
+  changes.reserve(10);
+  auto entryOf = [&changes](const TCoveredYarn &yarn) -> TPlanChange & {
+    const QString label = yarn.TubeLabel();
+    const QByteArray key = label.toUtf8();
+    auto at = std::lower_bound(changes.begin(), changes.end(), key,
+                               [](const auto &entry, const QByteArray &k) { return entry.first < k; });
+    if (at == changes.end() || at->first != key)
+      at = changes.insert(at, {key, TPlanChange{yarn.TwistSpec(), yarn.TubeSpec(), yarn.Flag(), label}});
+    return at->second;
+  };
+
+  auto query = fmDM().NewAppQuery();
+  query->SetSQL(kCallChangeList);
+  query->SetDate("plan_date", m_date);
+  query->Open();
+  const int cyNo = query->FieldIndexOrThrow("cy_no");
+  const int machineNum = query->FieldIndexOrThrow("machine_num");
+  const int flag = query->FieldIndexOrThrow("change_flag");
+  const int dirUpper = query->FieldIndexOrThrow("dir_upper");
+  const int dirLower = query->FieldIndexOrThrow("dir_lower");
+  for (; !query->Eof(); query->Next()) {
+    const QString changeFlag = query->AsString(flag);
+    if (changeFlag != QLatin1String("=") && changeFlag != QLatin1String("+") &&
+        changeFlag != QLatin1String("-"))
+      continue;
+    TTechCard *card = TechCards().FindByBatchNum(query->AsString(cyNo));
+    const TBFMachine *machine = BFMachines().FindByNum(query->AsString(machineNum));
+    if (!card || !machine || !MachineVisible(machine)) continue;
+    const qint32 layerTubes = machine->Spindles / 2;
+    for (const int dir : {dirUpper, dirLower}) {
+      const TCoveredYarn *yarn = YarnOfLayer(*card, query->AsString(dir));
+      if (!yarn) continue;
+      TPlanChange &entry = entryOf(*yarn);
+      if (changeFlag == QLatin1String("=")) {
+        entry.Before += layerTubes;
+      } else if (changeFlag == QLatin1String("+")) {
+        entry.Change += layerTubes;
+      } else {
+        entry.Before += layerTubes;
+        entry.Change -= layerTubes;
+      }
+    }
+  }
+  query->Close();
+
+  int lines = 0;
+  for (const auto &[key, entry] : changes) {
+    if (entry.Change == 0) continue;
+    strings.Add(Format(format, {entry.TubeLabel, entry.Before, entry.Before + entry.Change}));
+    ++lines;
+  }
+  return lines;
+}
+
+// -------------------------------------------------------- TBFMachinePlans
+
+struct TBFMachinePlans::DetailRow {
+  qint32 id = 0;
+  qint32 machineId = 0;
+  bool machineKnown = false;  // ct_machine has the machine
+  QString machineNum;
+  QString machineType;
+  qint32 currentCard = 0;
+  qint64 currentDirUp = 0;
+  qint64 currentDirDown = 0;
+  qint32 plannedCard = 0;
+  qint64 plannedDirUp = 0;
+  qint64 plannedDirDown = 0;
+  qint32 status = 0;
+  qint64 needStock = 0;
+  qint64 actionTime = 0;
+  qint64 updatedAt = 0;
+};
+
+void TBFMachinePlans::Load() {
+  m_items.clear();
+  // The rows are read first and the ERP query closed, so the card and
+  // machine look-ups below (which may read the ERP or write `machines`) run
+  // while no result is open.
+  for (const DetailRow &row : ReadDetailRows()) {
+    if (!row.machineKnown) {
+      LogWarning(Format(kMachineMissing, {row.id, row.machineId}));
+      continue;
+    }
+    m_items.push_back(MakePlan(row));
+  }
+  TBFPlanMirror mirror(m_plan.Date());
+  mirror.Run(m_items);
+  m_planNum = mirror.PlanNum();
+  m_printNum = mirror.PrintNum();
+}
+
+std::vector<TBFMachinePlans::DetailRow> TBFMachinePlans::ReadDetailRows() const {
+  std::vector<DetailRow> rows;
+  auto query = fmDM().NewErpQuery();
+  query->SetSQL(kSelectDetails);
+  query->SetInt("plan_id", m_plan.Id());
+  query->Open();
+  const int id = query->FieldIndexOrThrow("id");
+  const int machineId = query->FieldIndexOrThrow("machine_id");
+  const int machineNum = query->FieldIndexOrThrow("machine_num");
+  const int type = query->FieldIndexOrThrow("type");
+  const int currentCard = query->FieldIndexOrThrow("cur_technology_id");
+  const int currentUp = query->FieldIndexOrThrow("curr_dir_up");
+  const int currentDown = query->FieldIndexOrThrow("curr_dir_down");
+  const int plannedCard = query->FieldIndexOrThrow("plan_action_technology_id");
+  const int plannedUp = query->FieldIndexOrThrow("up_nian");
+  const int plannedDown = query->FieldIndexOrThrow("down_nian");
+  const int status = query->FieldIndexOrThrow("plan_action_status");
+  const int needStock = query->FieldIndexOrThrow("is_need_stock");
+  const int actionTime = query->FieldIndexOrThrow("plan_action_time");
+  const int updatedAt = query->FieldIndexOrThrow("updated_at");
+  for (; !query->Eof(); query->Next()) {
+    DetailRow row;
+    row.id = qint32(query->AsInt(id));
+    row.machineId = qint32(query->AsInt(machineId));
+    row.machineKnown = !query->IsNull(machineNum);
+    row.machineNum = query->AsString(machineNum);
+    row.machineType = query->AsString(type);
+    row.currentCard = qint32(query->AsInt(currentCard));
+    row.currentDirUp = query->AsInt(currentUp);
+    row.currentDirDown = query->AsInt(currentDown);
+    row.plannedCard = qint32(query->AsInt(plannedCard));
+    row.plannedDirUp = query->AsInt(plannedUp);
+    row.plannedDirDown = query->AsInt(plannedDown);
+    row.status = qint32(query->AsInt(status));
+    row.needStock = query->AsInt(needStock);
+    row.actionTime = query->AsInt(actionTime);
+    row.updatedAt = query->AsInt(updatedAt);
+    rows.push_back(std::move(row));
+  }
+  query->Close();
+  return rows;
+}
+
+std::unique_ptr<TBFMachinePlan> TBFMachinePlans::MakePlan(const DetailRow &row) const {
+  auto plan = std::make_unique<TBFMachinePlan>();
+  plan->Plan = &m_plan;
+  plan->Id = row.id;
+  plan->Machine = BFMachines().FindByNum(row.machineNum);
+  if (!plan->Machine) plan->Machine = BFMachines().AddFromErp(row.machineNum, row.machineType);
+  AssignCard(plan->Current, row.currentCard, row.currentDirUp, row.currentDirDown,
+             row.machineNum, kCurrentWord);
+  AssignCard(plan->Planned, row.plannedCard, row.plannedDirUp, row.plannedDirDown,
+             row.machineNum, kPlannedWord);
+  plan->Status = row.status;
+  plan->NeedNylon = row.needStock == 2;
+  plan->PlanActionTime = row.actionTime;
+  plan->UpdatedAt = row.updatedAt;
+  return plan;
+}
+
+void TBFMachinePlans::AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp,
+                                 qint64 dirDown, const QString &machineNum,
+                                 const QString &which) const {
+  if (cardId == 0) return;
+  TTechCard *card = TechCards().FindById(cardId);
+  if (!card) {
+    m_plan.ReportError(Format(kCardMissing, {machineNum, which, cardId}));
+    return;
+  }
+  detail.Assign(card, TwistName(dirUp), TwistName(dirDown));
+}
+
+void TBFMachinePlans::MarkPrinted() {
+  if (m_printNum >= kMaxPlanVersion)
+    throw ETechCardException(
+        Format(kPrintLimit, {m_plan.Date().toString(QStringLiteral("yyyy-MM-dd")), int(m_printNum)}));
+  auto query = fmDM().NewAppQuery();
+  query->SetSQL(kMarkPrinted);
+  query->SetInt("new_print_num", m_printNum + 1);
+  query->SetDate("plan_date", m_plan.Date());
+  query->SetInt("plan_num", m_planNum);
+  query->ExecSQL();
+  ++m_printNum;
+}

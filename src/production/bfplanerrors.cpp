@@ -1,0 +1,8 @@
+#include "bfplanerrors.h"
+
+#include "messagebox.h"
+
+TPlanErrorSink PlanErrorSinkOrBox(TPlanErrorSink sink) {
+  if (sink) return sink;
+  return [](const QString &text) { ShowMessage(text, MsgIcon::Error); };
+}
