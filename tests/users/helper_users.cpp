@@ -1,0 +1,57 @@
+#include "helper_users.h"
+
+#include "appmodules.h"
+#include "glyph.h"
+#include "identity.h"
+#include "myaccount.h"
+#include "password.h"
+#include "placeholders.h"
+#include "usermanager.h"
+
+#include <QStandardPaths>
+
+void InitUsersTest() {
+  QStandardPaths::setTestModeEnabled(true);
+  InitIdentity();
+  InitResources();
+}
+
+void RegisterModulesOnce() {
+  if (!AppModules().ModuleClasses().isEmpty()) return;
+  registerMyAccountModule();
+  registerUserManagerModule();
+  registerNylonTubeFlagModule();
+  registerLTPlanModule();
+  registerTechCardsViewerModule();
+}
+
+QString SqlText(const QString &text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+void InsertUser(const TestDatabase &db, const TTestUser &user) {
+  const QString stored =
+      user.password.isEmpty() || user.plainPassword ? user.password : HashPassword(user.password);
+  db.ExecApp(QStringLiteral("insert into desktop_app_users (login_id, login_passwd, user_name, card_id, "
+                            "login_forbidden, privileges) values (%1, %2, %3, %4, %5, %6);")
+                 .arg(SqlText(user.loginId), SqlText(stored), SqlText(user.userName),
+                      user.cardId.isEmpty() ? QStringLiteral("null") : SqlText(user.cardId),
+                      QString::number(user.forbidden), SqlText(user.privileges)));
+}
+
+TMessageResponder::TMessageResponder(MsgButton answer) : m_answer(answer) {
+  m_previous = InstallMessageBoxHandler([this](const MessageRequest &request) {
+    requests.append(request);
+    return m_answer == MsgButton::None ? request.defaultButton : m_answer;
+  });
+}
+
+TMessageResponder::~TMessageResponder() { InstallMessageBoxHandler(m_previous); }
+
+QStringList TMessageResponder::Texts() const {
+  QStringList texts;
+  for (const MessageRequest &request : requests) texts.append(request.text);
+  return texts;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Shared by the users tests: the program's set-up for a test, users in the
+// test database, the five module classes, and a message-box responder.
+#include "messagebox.h"
+#include "testdatabase.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Test-mode folders, identity, resources; call from initTestCase.
+void InitUsersTest();
+// Registers the program's five module classes, in their order, into
+// AppModules() (once per test program).
+void RegisterModulesOnce();
+
+struct TTestUser {
+  QString loginId;
+  QString password;  // stored hashed unless plainPassword; empty = none
+  QString userName;
+  QString cardId;    // empty = null
+  int forbidden = 0;
+  QString privileges;
+  bool plainPassword = false;
+};
+void InsertUser(const TestDatabase &db, const TTestUser &user);
+// An SQL string literal.
+QString SqlText(const QString &text);
+
+// Answers every message box while it exists, recording the requests.
+class TMessageResponder {
+ public:
+  explicit TMessageResponder(MsgButton answer = MsgButton::None);  // None = the default button
+  ~TMessageResponder();
+  TMessageResponder(const TMessageResponder &) = delete;
+  TMessageResponder &operator=(const TMessageResponder &) = delete;
+
+  void SetAnswer(MsgButton answer) { m_answer = answer; }
+  QStringList Texts() const;
+  QList<MessageRequest> requests;
+
+ private:
+  MsgButton m_answer;
+  MessageHandler m_previous;
+};
