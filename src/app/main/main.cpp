@@ -1,1 +1,64 @@
-int main() { return 0; }
+// The program's main body: the facilities in their fixed order, the main
+// window, the message loop, and the finalisation in reverse order with the
+// run log's end line last.
+#include "appconfig.h"
+#include "application.h"
+#include "busy.h"
+#include "dm.h"
+#include "glyph.h"
+#include "identity.h"
+#include "mainwindow.h"
+#include "messageboxdialog.h"
+#include "options.h"
+#include "progress.h"
+#include "runlog.h"
+
+#include <QTextStream>
+#include <QThread>
+#include <exception>
+#include <memory>
+
+namespace {
+const QString ApplicationTitle = QStringLiteral("Korvane");
+// The "delay" option: time for the desktop's own start-up before ours.
+constexpr int StartDelayMs = 10000;
+
+int Run(int &argc, char **argv) {
+  InitIdentity();
+  StartRunLog();
+  InitResources();
+  InitAppConfig();
+
+  TKorvaneApplication application(argc, argv);
+  QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+  InstallQtMessageBox();
+  const TAppOptions options = ParseOptions(QCoreApplication::arguments());
+  if (options.Delay) QThread::msleep(StartDelayMs);
+
+  auto mainWindow = std::make_unique<TfmMain>(options);
+  mainWindow->ShowAsConfigured();
+  const int exitCode = application.exec();
+
+  FinalizeAppConfig();
+  // The connecting thread posts to the main window: it must have ended
+  // before the window goes.
+  fmDM().WaitConnectingThread();
+  FinalizeAppBusy();
+  FinalizeProgress();
+  mainWindow.reset();
+  StopRunLog();
+  return exitCode;
+}
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception &error) {
+    // Only start-up failures get here (the run log or the configuration
+    // file cannot be made); the event loop shows its own errors.
+    QTextStream(stderr) << QString::fromLocal8Bit(error.what()) << Qt::endl;
+    StopRunLog();
+    return 1;
+  }
+}

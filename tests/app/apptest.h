@@ -1,0 +1,29 @@
+#pragma once
+// Shared by the application-shell tests.
+#include "messagebox.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Points $HOME at a fresh temporary folder and switches QStandardPaths to
+// its test mode, so DataFolder() is private to this test run (tests run in
+// parallel), then calls InitIdentity(). Call first in initTestCase().
+void UsePrivateDataFolder();
+
+// The run log's lines (without CR LF) since the last StartRunLog().
+QStringList RunLogLines();
+
+// Answers every message box with a chosen button and records the requests,
+// so no test ever blocks on a dialog. Restores the previous handler when
+// it goes.
+class TMessageResponder {
+ public:
+  explicit TMessageResponder(MsgButton answer = MsgButton::Ok);
+  ~TMessageResponder();
+  QList<MessageRequest> requests;
+  MsgButton answer;
+
+ private:
+  MessageHandler m_previous;
+};
