@@ -1,0 +1,239 @@
+// The Linux card reader backend: key mapping, the device id text, and a real
+// virtual keyboard made through /dev/uinput (skipped where the kernel offers
+// no uinput).
+#include "cardreader.h"
+#include "cardreaderevdev.h"
+#include "identity.h"
+#include "messages.h"
+#include "runlog.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char UinputPath[] = "/dev/uinput";
+
+class TCardReadCounter : public QObject {
+ public:
+  int count = 0;
+  bool event(QEvent *event) override {
+    if (event->type() == QEvent::Type(UM_CARD_READ)) {
+      ++count;
+      return true;
+    }
+    return QObject::event(event);
+  }
+};
+
+// A keyboard made through uinput; removed when destroyed.
+class TVirtualKeyboard {
+ public:
+  TVirtualKeyboard(const QByteArray &name, unsigned short vendor, unsigned short product) {
+    m_fd = open(UinputPath, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) return;
+    ioctl(m_fd, UI_SET_EVBIT, EV_KEY);
+    ioctl(m_fd, UI_SET_EVBIT, EV_SYN);
+    for (int code = KEY_ESC; code <= KEY_KPDOT; ++code) ioctl(m_fd, UI_SET_KEYBIT, code);
+    ioctl(m_fd, UI_SET_KEYBIT, KEY_KPENTER);
+    uinput_setup setup{};
+    setup.id = {BUS_USB, vendor, product, 0x0110};
+    qstrncpy(setup.name, name.constData(), sizeof setup.name);
+    if (ioctl(m_fd, UI_DEV_SETUP, &setup) < 0 || ioctl(m_fd, UI_DEV_CREATE) < 0) {
+      close(m_fd);
+      m_fd = -1;
+      return;
+    }
+    char sysName[64] = {};
+    if (ioctl(m_fd, UI_GET_SYSNAME(sizeof sysName), sysName) >= 0) {
+      const QDir device(QStringLiteral("/sys/devices/virtual/input/") + QString::fromLatin1(sysName));
+      const QStringList events = device.entryList({QStringLiteral("event*")}, QDir::Dirs);
+      if (!events.isEmpty()) m_node = QStringLiteral("/dev/input/") + events.first();
+    }
+  }
+  ~TVirtualKeyboard() {
+    if (m_fd < 0) return;
+    ioctl(m_fd, UI_DEV_DESTROY);
+    close(m_fd);
+  }
+
+  bool Valid() const { return m_fd >= 0 && !m_node.isEmpty(); }
+  QString Node() const { return m_node; }
+
+  void Type(const QList<int> &keys) {
+    for (int key : keys) {
+      Emit(EV_KEY, key, 1);
+      Emit(EV_SYN, SYN_REPORT, 0);
+      Emit(EV_KEY, key, 0);
+      Emit(EV_SYN, SYN_REPORT, 0);
+    }
+  }
+
+  // True when another reader holds the device exclusively.
+  bool GrabbedElsewhere() const {
+    const int fd = open(m_node.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool busy = ioctl(fd, EVIOCGRAB, 1) < 0 && errno == EBUSY;
+    if (!busy) ioctl(fd, EVIOCGRAB, 0);
+    close(fd);
+    return busy;
+  }
+
+ private:
+  void Emit(unsigned short type, unsigned short code, int value) {
+    input_event event{};
+    event.type = type;
+    event.code = code;
+    event.value = value;
+    if (write(m_fd, &event, sizeof event) != sizeof event) qWarning("uinput write failed");
+  }
+
+  int m_fd = -1;
+  QString m_node;
+};
+
+const QList<int> CardKeys = {KEY_0, KEY_0, KEY_1, KEY_2, KEY_3, KEY_4, KEY_ENTER};
+const QString CardNumber = QStringLiteral("001234\r");
+
+QByteArray UniqueName(const char *what) {
+  return QByteArray("Korvane test ") + what + ' ' + QByteArray::number(getpid());
+}
+
+}  // namespace
+
+class TestCardReaderDevice : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void keysMapAsOnWindows_data();
+  void keysMapAsOnWindows();
+  void defaultPrefixMatchesTheReadersId();
+  void readerPresentAtStartIsGrabbedAndRead();
+  void readerPluggedInLaterIsPickedUp();
+
+ private:
+  QTemporaryDir m_home;
+};
+
+// The run log (in a private data folder) tells when the listener has taken a
+// device, without touching the device.
+void TestCardReaderDevice::initTestCase() {
+  QVERIFY(m_home.isValid());
+  qputenv("HOME", m_home.path().toLocal8Bit());
+  QStandardPaths::setTestModeEnabled(true);
+  InitIdentity();
+  StartRunLog();
+}
+
+void TestCardReaderDevice::cleanupTestCase() { StopRunLog(); }
+
+namespace {
+
+bool RunLogHas(const QString &text) {
+  QFile file(RunLogFileName());
+  return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
+}
+
+}  // namespace
+
+void TestCardReaderDevice::keysMapAsOnWindows_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("character");
+  QTest::newRow("digit 1") << KEY_1 << int('1');
+  QTest::newRow("digit 0") << KEY_0 << int('0');
+  QTest::newRow("keypad 5") << KEY_KP5 << int('5');
+  QTest::newRow("letter: capital") << KEY_A << int('A');
+  QTest::newRow("Enter: carriage return") << KEY_ENTER << int('\r');
+  QTest::newRow("keypad Enter: carriage return") << KEY_KPENTER << int('\r');
+  QTest::newRow("minus") << KEY_MINUS << int('-');
+  QTest::newRow("shift: nothing") << KEY_LEFTSHIFT << 0;
+  QTest::newRow("F1: nothing") << KEY_F1 << 0;
+}
+
+void TestCardReaderDevice::keysMapAsOnWindows() {
+  QFETCH(int, key);
+  QFETCH(int, character);
+  QCOMPARE(int(EvdevKeyCharacter(unsigned(key))), character);
+}
+
+void TestCardReaderDevice::defaultPrefixMatchesTheReadersId() {
+  const QString id = InputIdText(BUS_USB, 0xffff, 0x0035, 0x0110);
+  QCOMPARE(id, QStringLiteral("input:b0003vFFFFp0035e0110"));
+  QVERIFY(id.contains(CardReaderDefaultPrefix()));
+  QVERIFY(!InputIdText(BUS_USB, 0x046d, 0xc31c, 0x0110).contains(CardReaderDefaultPrefix()));
+}
+
+namespace {
+
+// Why no virtual keyboard can be made here; empty when one can.
+QString UinputUnavailable() {
+  if (access(UinputPath, F_OK) != 0)
+    return QStringLiteral("/dev/uinput is missing on this machine (no uinput in the kernel; as root, "
+                          "\"modprobe uinput\" may add it): the virtual card reader cannot be made");
+  if (access(UinputPath, W_OK) != 0)
+    return QStringLiteral("/dev/uinput is not writable for this user: the virtual card reader cannot be made");
+  return {};
+}
+
+}  // namespace
+
+#define REQUIRE_UINPUT()                                             \
+  do {                                                               \
+    const QString why = UinputUnavailable();                         \
+    if (!why.isEmpty()) QSKIP(qPrintable(why));                      \
+  } while (false)
+
+// The default prefix finds the reader by its vendor and product id; a keyboard
+// with another id and name is neither grabbed nor read.
+void TestCardReaderDevice::readerPresentAtStartIsGrabbedAndRead() {
+  REQUIRE_UINPUT();
+  TVirtualKeyboard reader(UniqueName("reader"), 0xffff, 0x0035);
+  TVirtualKeyboard keyboard(UniqueName("keyboard"), 0x1234, 0x5678);
+  QVERIFY(reader.Valid());
+  QVERIFY(keyboard.Valid());
+  QTRY_VERIFY(QFile::exists(reader.Node()) && QFile::exists(keyboard.Node()));
+
+  TCardReadCounter counter;
+  TRawInputKeyboard listener(CardReaderDefaultPrefix(), &counter);
+  QVERIFY(listener.Active());
+  QVERIFY(reader.GrabbedElsewhere());
+  QVERIFY(!keyboard.GrabbedElsewhere());
+
+  keyboard.Type({KEY_9, KEY_9});
+  reader.Type(CardKeys);
+  QTRY_COMPARE(counter.count, 1);
+  QCOMPARE(listener.TakeCardNumber(), CardNumber);
+  QCOMPARE(listener.TakeCardNumber(), QString());
+}
+
+// A reader attached after the start is found by its name and grabbed.
+void TestCardReaderDevice::readerPluggedInLaterIsPickedUp() {
+  REQUIRE_UINPUT();
+  const QByteArray name = UniqueName("late reader");
+  TCardReadCounter counter;
+  TRawInputKeyboard listener(QString::fromLatin1(name), &counter);
+  QVERIFY(listener.Active());
+
+  TVirtualKeyboard reader(name, 0x1234, 0x0001);
+  QVERIFY(reader.Valid());
+  QTRY_VERIFY(RunLogHas(QStringLiteral("Card reader %1 in use").arg(reader.Node())));
+  QVERIFY(reader.GrabbedElsewhere());
+  reader.Type(CardKeys);
+  QTRY_COMPARE(counter.count, 1);
+  QCOMPARE(listener.TakeCardNumber(), CardNumber);
+}
+
+QTEST_GUILESS_MAIN(TestCardReaderDevice)
+#include "tst_cardreaderdevice.moc"
