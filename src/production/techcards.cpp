@@ -33,6 +33,36 @@ QString joinColumns(const std::vector<std::string> &columns) {
 
 std::string toUtf8(const QString &text) { return text.toStdString(); }
 
+// Reads the current row's values as UTF-8 views. Text columns are read in
+// place; the others (integers, dates) are turned into their text once per
+// row, in buffers that live until the next row.
+class TRowReader {
+ public:
+  explicit TRowReader(size_t columns) : m_values(columns), m_converted(columns), m_texts(columns) {}
+
+  const std::vector<std::string_view> &Read(const TTransactionQuery &query) {
+    for (size_t i = 0; i < m_values.size(); ++i) {
+      const int index = int(i);
+      if (!m_converted[i]) {
+        try {
+          m_values[i] = query.IsNull(index) ? std::string_view() : query.AsUtf8(index);
+          continue;
+        } catch (const EDataError &) {
+          m_converted[i] = true;  // not a text column: from now on by its text
+        }
+      }
+      m_texts[i] = query.IsNull(index) ? std::string() : query.AsString(index).toStdString();
+      m_values[i] = m_texts[i];
+    }
+    return m_values;
+  }
+
+ private:
+  std::vector<std::string_view> m_values;
+  std::vector<bool> m_converted;
+  std::vector<std::string> m_texts;
+};
+
 }  // namespace
 
 TTechCards::TTechCards() : m_defs(std::make_unique<TTechCardParamDefs>()) {
@@ -80,7 +110,7 @@ void TTechCards::LoadAll() {
   auto query = fmDM().NewErpQuery();
   query->SetSQL(QStringLiteral("select ") + m_columnList + kPageTail);
   query->SetForwardOnly(true);
-  std::vector<std::string_view> values(m_columns.size());
+  TRowReader row(m_columns.size());
   std::string last;
   qint64 loaded = 0;
   for (;;) {
@@ -91,8 +121,7 @@ void TTechCards::LoadAll() {
     int rows = 0;
     for (; !query->Eof(); query->Next()) {
       if (m_stop.IsSignalled()) break;
-      for (size_t i = 0; i < values.size(); ++i) values[i] = query->AsUtf8(int(i));
-      std::unique_ptr<TTechCard> card = builder->Build(values);
+      std::unique_ptr<TTechCard> card = builder->Build(row.Read(*query));
       Adopt(*card, -(++loaded));
       m_cards.push_front(std::move(card));
       last.assign(query->AsUtf8(batch));
@@ -118,9 +147,8 @@ TTechCard *TTechCards::ReadOne(const QString &where,
   bind(*query);
   query->Open();
   if (query->Eof()) return nullptr;
-  std::vector<std::string_view> values(m_columns.size());
-  for (size_t i = 0; i < values.size(); ++i) values[i] = query->AsUtf8(int(i));
-  std::unique_ptr<TTechCard> card = NewBuilder()->Build(values);
+  TRowReader row(m_columns.size());
+  std::unique_ptr<TTechCard> card = NewBuilder()->Build(row.Read(*query));
   query->Close();
   return AddCard(std::move(card));
 }

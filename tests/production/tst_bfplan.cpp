@@ -1,0 +1,469 @@
+// The covering plan against real databases: reading a day's ERP plan, the
+// versioned mirror in bf_plan_from_erp (first load, reloads with and without
+// changes, refused and failed passes, two terminals at once), prints and the
+// change list; and the texts of a machine plan, from cards built in memory.
+#include "apptest.h"
+#include "bfplan.h"
+#include "machines.h"
+#include "productiondata.h"
+#include "productiontest.h"
+#include "techcardexception.h"
+#include "techcards.h"
+#include "tst_bfplanfixture.h"
+
+#include <QtTest>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Statuses: 7 改开 and 4 随机换管 change tubes, 11 中途停机 does not.
+constexpr int kChange = 7;
+constexpr int kRandomChange = 4;
+constexpr int kStop = 11;
+
+// Cards C1 (N20 S/Z, both flags 红, tube 6), C2 (N30/N31, 蓝/绿, tube 8) and
+// machines BF101 (240 spindles), BF102 (192), BF103 (240), BF104 (120).
+void Basics(PlanFixture &f) {
+  f.Card(1, "C1", CardJson("N20", "红", "N20", "红", "6"));
+  f.Card(2, "C2", CardJson("N30", "蓝", "N31", "绿", "8"));
+  f.Machine(101, 240);
+  f.Machine(102, 192);
+  f.Machine(103, 240);
+  f.Machine(104, 120);
+  f.Plan();
+  BFMachines().Load();
+}
+
+// The usual day: BF101 and BF102 need nylon, BF103 has is_need_stock 1 and
+// BF104 0. Returns the detail ids in machine order.
+QList<int> UsualDay(PlanFixture &f) {
+  Basics(f);
+  return {f.Detail(101, 1, 1, 2, kChange, 2, f.At(10)), f.Detail(102, 2, 1, 2, kRandomChange, 2, f.At(14, 30)),
+          f.Detail(103, 1, 1, 1, kChange, 1, f.At(9)), f.Detail(104, 0, 0, 0, kStop, 0, f.At(11))};
+}
+
+QList<qint32> ChangedOf(const TBFPlan &plan) {
+  QList<qint32> changed;
+  for (const auto &machinePlan : plan.MachinePlans()->Items()) changed.append(machinePlan->Changed);
+  return changed;
+}
+
+const QString kFirstVersion = QStringLiteral("BF101:1-1:1:0:C1:S/Z;BF102:1-1:1:0:C2:S/Z");
+
+}  // namespace
+
+class TestBFPlan : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    UsePrivateDataFolder();
+    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+  }
+  void cleanup() { FreeProductionData(); }
+
+  void dateWithoutPlan() {
+    PlanFixture f;
+    TBFPlan plan(f.date, f.Sink());
+    QVERIFY(!plan.Exists());
+    QVERIFY(!plan.ChangedAfterPrint());
+    QCOMPARE(plan.PlanNum(), quint8(0));
+    plan.MarkPrinted();
+    QVERIFY(!plan.Printed());
+    QCOMPARE(f.MirrorRows(), QString());
+  }
+
+  // Only machines that need nylon (is_need_stock = 2) get rows.
+  void firstLoad() {
+    PlanFixture f;
+    UsualDay(f);
+    TBFPlan plan(f.date, f.Sink());
+    QVERIFY(plan.Exists());
+    QCOMPARE(plan.Name(), QStringLiteral("开机计划"));
+    QCOMPARE(plan.MachinePlans()->Count(), 4);
+    QCOMPARE(plan.PlanNum(), quint8(1));
+    QCOMPARE(f.MirrorRows(), kFirstVersion);
+    QCOMPARE(ChangedOf(plan), QList<qint32>({1, 1, 0, 0}));
+    QVERIFY(!plan.MachinePlans()->At(2)->NeedNylon);
+    QVERIFY(!plan.Printed());
+    QVERIFY(f.errors.isEmpty());
+    QCOMPARE(f.db.QueryApp("select date_format(plan_start, '%Y-%m-%d %H:%i') from bf_plan_from_erp "
+                           "where machine_num='BF102'"),
+             QStringLiteral("2024-05-10 14:30"));
+  }
+
+  void reloadWithoutChange() {
+    PlanFixture f;
+    UsualDay(f);
+    TBFPlan plan(f.date, f.Sink());
+    plan.Reload();
+    QCOMPARE(plan.PlanNum(), quint8(1));
+    QCOMPARE(f.MirrorRows(), kFirstVersion);
+    QCOMPARE(ChangedOf(plan), QList<qint32>({0, 0, 0, 0}));
+  }
+
+  // Each reload that finds a change makes the next version; the unchanged
+  // machines' rows are carried into it, the others end at the old version.
+  void reloadWithChange_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("BF102 stops needing nylon")
+        << "update 2 is_need_stock=1" << "BF101:1-2:2:0:C1:S/Z;BF102:1-1:2:0:C2:S/Z";
+    QTest::newRow("BF101 vanished from the ERP plan")
+        << "delete 1" << "BF101:1-1:2:0:C1:S/Z;BF102:1-2:2:0:C2:S/Z";
+    QTest::newRow("no detail rows any more")
+        << "delete all" << "BF101:1-1:2:0:C1:S/Z;BF102:1-1:2:0:C2:S/Z";
+    QTest::newRow("BF102 runs another card")
+        << "update 2 plan_action_technology_id=1"
+        << "BF101:1-2:2:0:C1:S/Z;BF102:1-1:2:0:C2:S/Z;BF102:2-2:2:0:C1:S/Z";
+    QTest::newRow("BF101 starts later")
+        << "update 1 plan_action_time=plan_action_time+60"
+        << "BF101:1-1:2:0:C1:S/Z;BF101:2-2:2:0:C1:S/Z;BF102:1-2:2:0:C2:S/Z";
+    QTest::newRow("BF103 now needs nylon")
+        << "update 3 is_need_stock=2"
+        << "BF101:1-2:2:0:C1:S/Z;BF102:1-2:2:0:C2:S/Z;BF103:2-2:2:0:C1:S/S";
+  }
+  void reloadWithChange() {
+    QFETCH(QString, change);
+    PlanFixture f;
+    const QList<int> ids = UsualDay(f);
+    TBFPlan plan(f.date, f.Sink());
+    const QStringList words = change.split(QLatin1Char(' '));
+    if (words.at(1) == QLatin1String("all"))
+      f.db.ExecErp("delete from ct_plan_detail");
+    else if (words.at(0) == QLatin1String("delete"))
+      f.DeleteDetail(ids.at(words.at(1).toInt() - 1));
+    else
+      f.UpdateDetail(ids.at(words.at(1).toInt() - 1), words.mid(2).join(QLatin1Char(' ')));
+    plan.Reload();
+    QCOMPARE(plan.PlanNum(), quint8(2));
+    QTEST(f.MirrorRows(), "rows");
+    plan.Reload();  // and the new version is stable
+    QCOMPARE(plan.PlanNum(), quint8(2));
+  }
+
+  // A machine listed twice (stopped in the morning, started with another
+  // card later) is mirrored by its action that needs nylon, so reloading
+  // does not make a new version each time.
+  void machineListedTwice() {
+    PlanFixture f;
+    Basics(f);
+    f.Detail(101, 0, 0, 0, kStop, 1, f.At(9));
+    f.Detail(101, 2, 1, 2, kChange, 2, f.At(15));
+    TBFPlan plan(f.date, f.Sink());
+    plan.Reload();
+    plan.Reload();
+    QCOMPARE(plan.PlanNum(), quint8(1));
+    QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-1:1:0:C2:S/Z"));
+    QCOMPARE(ChangedOf(plan), QList<qint32>({0, 0}));
+  }
+
+  void missingCardsAndUnknownMachine() {
+    PlanFixture f;
+    Basics(f);
+    f.db.ExecErp("insert into ct_machine(id, number, type) values (501, '501', 'WF192')");
+    f.Detail(101, 99, 1, 2, kChange, 2, f.At(10), 98);
+    f.Detail(501, 1, 1, 2, kChange, 2, f.At(11));
+    TBFPlan plan(f.date, f.Sink());
+    QCOMPARE(f.errors, QStringList({"机台BF101状态指定的工艺单标识号98对应的工艺单没找到！",
+                                    "机台BF101计划指定的工艺单标识号99对应的工艺单没找到！"}));
+    const TBFMachinePlan *missing = plan.MachinePlans()->At(0);
+    QVERIFY(!missing->Current.Card && !missing->Planned.Card);
+    QCOMPARE(missing->PlannedFlagText(), QString());
+    QVERIFY_THROWS_EXCEPTION(ETechCardException, missing->PlannedSingleYarn());
+    const TBFMachine *added = BFMachines().FindByNum("BF501");
+    QVERIFY(added);
+    QCOMPARE(added->Spindles, 192);
+    QCOMPARE(plan.MachinePlans()->At(1)->Machine, added);
+    // The machine without a card still needs nylon: its row has no batch.
+    QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-1:1:0::S/Z;BF501:1-1:1:0:C1:S/Z"));
+  }
+
+  // A failure anywhere in a pass rolls the whole pass back: the first
+  // machine's new row is gone again and the version is the old one.
+  void failedPassRollsBack() {
+    PlanFixture f;
+    const QList<int> ids = UsualDay(f);
+    TBFPlan plan(f.date, f.Sink());
+    f.UpdateDetail(ids.at(0), "plan_action_technology_id=2");
+    f.UpdateDetail(ids.at(1), "plan_action_technology_id=1");
+    f.db.ExecApp("DELIMITER //\ncreate trigger fail_bf102 before insert on bf_plan_from_erp "
+                 "for each row begin if new.machine_num = 'BF102' then signal sqlstate '45000' "
+                 "set message_text = 'refused'; end if; end//\nDELIMITER ;\n");
+    QVERIFY_THROWS_EXCEPTION(ESqlError, plan.Reload());
+    QCOMPARE(plan.PlanNum(), quint8(1));
+    QCOMPARE(f.MirrorRows(), kFirstVersion);
+    // The date's lock went with the transaction.
+    f.db.ExecApp("drop trigger fail_bf102");
+    plan.Reload();
+    QCOMPARE(plan.PlanNum(), quint8(2));
+  }
+
+  // Versions are bytes: a date at version 255 can still be read while it
+  // does not change, a change is refused and leaves everything as it was.
+  void versionLimit() {
+    PlanFixture f;
+    const QList<int> ids = UsualDay(f);
+    TBFPlan plan(f.date, f.Sink());
+    f.db.ExecApp("update bf_plan_from_erp set plan_num=255, machine_plan_num=255");
+    plan.Reload();
+    QCOMPARE(plan.PlanNum(), quint8(255));
+    f.UpdateDetail(ids.at(0), "is_need_stock=1");
+    try {
+      plan.Reload();
+      QFAIL("a 256th version was made");
+    } catch (const ETechCardException &e) {
+      QCOMPARE(e.Message(), QStringLiteral("2024-05-10的包覆计划已有255个版本，不能再生成新版本"));
+    }
+    QCOMPARE(plan.PlanNum(), quint8(255));
+    QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-255:255:0:C1:S/Z;BF102:1-255:255:0:C2:S/Z"));
+    f.db.ExecApp("update bf_plan_from_erp set has_printed=300");
+    QVERIFY_THROWS_EXCEPTION(ETechCardException, plan.Reload());
+  }
+
+  void printLimit() {
+    PlanFixture f;
+    UsualDay(f);
+    TBFPlan plan(f.date, f.Sink());
+    f.db.ExecApp("update bf_plan_from_erp set has_printed=255");
+    plan.Reload();
+    QCOMPARE(plan.PrintNum(), quint8(255));
+    QVERIFY_THROWS_EXCEPTION(ETechCardException, plan.MarkPrinted());
+    QCOMPARE(f.db.QueryApp("select max(has_printed) from bf_plan_from_erp"), QStringLiteral("255"));
+  }
+
+  // Print, change, list: BF102 moves from C2 (S/Z, two flags) to C1 with
+  // both layers on the S yarn, which counts two halves of its spindles.
+  void printAndChanges() {
+    PlanFixture f;
+    const QList<int> ids = UsualDay(f);
+    TBFPlan plan(f.date, f.Sink());
+    plan.MarkPrinted();
+    QVERIFY(plan.Printed());
+    QVERIFY(!plan.ChangedAfterPrint());
+    QCOMPARE(plan.PrintNum(), quint8(1));
+    QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-1:1:1:C1:S/Z;BF102:1-1:1:1:C2:S/Z"));
+
+    plan.Reload();
+    QVERIFY(plan.Printed());
+    QVERIFY(!plan.ChangedAfterPrint());
+    TStringList<> lines;
+    QCOMPARE(plan.ListChanges(lines, "%s"), 0);
+
+    f.UpdateDetail(ids.at(1), "plan_action_technology_id=1, down_nian=1");
+    plan.Reload();
+    QVERIFY(plan.ChangedAfterPrint());
+    QCOMPARE(plan.PrintNum(), quint8(1));
+    lines.Add("kept");
+    QCOMPARE(plan.ListChanges(lines, "%s: %d -> %d"), 3);
+    QCOMPARE(lines.Texts(), QStringList({"kept", "N20*S捻[6管+红]: 120 -> 312",
+                                         "N30*S捻[8管+蓝]: 96 -> 0", "N31*Z捻[8管+绿]: 96 -> 0"}));
+
+    // Outside the filter a machine's changes do not count.
+    plan.SetFilter("总部.包覆二部");
+    TStringList<> none;
+    QCOMPARE(plan.ListChanges(none, "%s"), 0);
+    plan.SetFilter(QString());
+
+    plan.MarkPrinted();
+    QCOMPARE(plan.PrintNum(), quint8(2));
+    QVERIFY(!plan.ChangedAfterPrint());
+    plan.Reload();
+    QVERIFY(!plan.ChangedAfterPrint());
+    // Going back to the first printed state is a change against print 2.
+    f.UpdateDetail(ids.at(1), "plan_action_technology_id=2, down_nian=2");
+    plan.Reload();
+    QVERIFY(plan.ChangedAfterPrint());
+  }
+
+  // Two terminals reload the same date while a third holds its lock: both
+  // wait, then take turns; exactly one new version is made and neither fails.
+  void twoTerminalsRacing() {
+    PlanFixture f;
+    const QList<int> ids = UsualDay(f);
+    { TBFPlan first(f.date, f.Sink()); }
+    f.UpdateDetail(ids.at(0), "plan_action_technology_id=2");
+    // Cards and machines are in memory before the threads read them.
+    QVERIFY(TechCards().FindById(1) && TechCards().FindById(2));
+    QVERIFY(BFMachines().FindByNum("BF101"));
+    BFMachines().Load();
+
+    auto holder = fmDM().NewTransaction(fmDM().AppDB());
+    auto lock = fmDM().NewAppQuery(holder.get());
+    lock->SetSQL("insert into bf_plan_mirror_lock(plan_date) values(:d) on duplicate key update "
+                 "locked_at=current_timestamp");
+    lock->SetDate("d", f.date);
+    lock->ExecSQL();
+
+    QString failures;
+    QList<int> versions(2);
+    std::mutex mutex;
+    auto terminal = [&](int k) {
+      try {
+        TBFPlan plan(f.date, [](const QString &) {});
+        versions[k] = plan.PlanNum();
+      } catch (const EKorvaneError &e) {
+        std::lock_guard guard(mutex);
+        failures += e.Message();
+      }
+      fmDM().CloseThreadConnections();
+    };
+    std::thread a(terminal, 0);
+    std::thread b(terminal, 1);
+    // Both passes are waiting for the lock before it is let go.
+    const QString waiting = QStringLiteral(
+        "select count(*) from information_schema.innodb_trx t join information_schema.processlist "
+        "p on p.id = t.trx_mysql_thread_id where t.trx_state = 'LOCK WAIT' and p.db = '%1'");
+    QTRY_COMPARE_WITH_TIMEOUT(f.db.QueryApp(waiting.arg(f.db.AppName())), QStringLiteral("2"),
+                              60000);
+    holder->Commit();
+    a.join();
+    b.join();
+    QCOMPARE(failures, QString());
+    QCOMPARE(versions, QList<int>({2, 2}));
+    QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-1:2:0:C1:S/Z;BF101:2-2:2:0:C2:S/Z;BF102:1-2:2:0:C2:S/Z"));
+  }
+};
+
+// The texts of one machine plan, from cards built in memory.
+class TestBFMachinePlanTexts : public QObject {
+  Q_OBJECT
+ public:
+  TestBFMachinePlanTexts() : m_builder(*m_defs.defs) {
+    m_cards.push_back(Build(1, "C1", CardJson("N20", "红", "N20", "红", "6")));
+    m_cards.push_back(Build(2, "C2", CardJson("N30", "蓝", "N31", "绿", "8")));
+    m_cards.push_back(Build(3, "C3", CardJson("N40", "白点", QString(), QString(), "6")));
+    m_cards.push_back(Build(4, "L4", CardJson("N50", "红", "N51", "黄", "6", true)));
+    m_cards.push_back(Build(5, "C5", CardJson("N20", "红", "N20", "红", "6", false, 1, 1)));
+    m_machine.MachineNum = QStringLiteral("BF101");
+    m_machine.Spindles = 240;
+  }
+
+ private slots:
+  void texts_data() {
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<QString>("down");
+    // single yarn | same flag | dir | nylon batch | nylon twist | flag | tubes
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("S+Z, one flag") << 1 << "S" << "Z" << "0|1|S\r\nZ|N20\r\nN20|S|红|240";
+    QTest::newRow("S+Z, two flags") << 2 << "S" << "Z"
+                                    << "0|0|S\r\nZ|N30\r\nN31|S\r\nZ|蓝\r\n绿|120\r\n120";
+    QTest::newRow("both layers S") << 2 << "S" << "S" << "1|1|S|N30|S|蓝|240";
+    QTest::newRow("both layers Z") << 2 << "Z" << "Z" << "1|1|Z|N31|Z|绿|240";
+    QTest::newRow("card without Z yarn") << 3 << "S" << "Z" << "1|1|S|N40|S|白点|240";
+    QTest::newRow("layered, S over Z") << 4 << "S" << "Z" << "0|0|S\r\nZ|N50\r\nN51|S\r\nZ|红\r\n黄|120\r\n120";
+  }
+  void texts() {
+    QFETCH(int, card);
+    QFETCH(QString, up);
+    QFETCH(QString, down);
+    TBFMachinePlan plan;
+    plan.Machine = &m_machine;
+    plan.Planned.Assign(m_cards[size_t(card - 1)].get(), up, down);
+    const QStringList got = {QString::number(plan.PlannedSingleYarn()),
+                             QString::number(plan.PlannedSameFlag()),
+                             plan.Planned.DirText(),
+                             plan.PlannedNylonBatchText(),
+                             plan.PlannedNylonTwistText(),
+                             plan.PlannedFlagText(),
+                             plan.PlannedTubeCountText()};
+    QTEST(got.join(QLatin1Char('|')), "expected");
+  }
+
+  void withoutCard() {
+    TBFMachinePlan plan;
+    plan.Machine = &m_machine;
+    QCOMPARE(plan.PlannedBatchNum(), QString());
+    QCOMPARE(plan.CurrentDirText(), QString());
+    QCOMPARE(plan.PlannedNylonBatchText(), QString());
+    QCOMPARE(plan.PlannedTubeCountText(), QString());
+    QCOMPARE(plan.NylonNeedText("N20*S捻"), QString());
+    try {
+      plan.CurrentSameFlag();
+      QFAIL("no exception");
+    } catch (const ETechCardException &e) {
+      QCOMPARE(e.Message(), QStringLiteral("没找到工艺单"));
+    }
+  }
+
+  // A layered card planned with "无" layers names no yarn by twist.
+  void layeredWithoutTwist() {
+    TBFMachinePlan plan;
+    plan.Machine = &m_machine;
+    plan.Planned.Assign(m_cards[3].get(), "无", "无");
+    QCOMPARE(plan.Planned.DirText(), QStringLiteral("无"));
+    QVERIFY_THROWS_EXCEPTION(ETechCardException, plan.PlannedNylonBatchText());
+  }
+
+  void statusTexts() {
+    QCOMPARE(TBFMachinePlan::StatusText(0), QStringLiteral("未定义"));
+    QCOMPARE(TBFMachinePlan::StatusText(15), QStringLiteral("落纱续开"));
+    QCOMPARE(TBFMachinePlan::StatusText(16), QStringLiteral("16"));
+    QList<int> changes;
+    TBFMachinePlan plan;
+    for (plan.Status = 0; plan.Status < 17; ++plan.Status)
+      if (plan.IsTubeChange()) changes.append(plan.Status);
+    QCOMPARE(changes, QList<int>({4, 5, 7, 8, 10, 12, 14, 15}));
+  }
+
+  void nylonNeedText_data() {
+    QTest::addColumn<int>("card");
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<QString>("down");
+    QTest::addColumn<bool>("needNylon");
+    QTest::addColumn<QString>("twistSpec");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no nylon needed") << 1 << "S" << "Z" << false << "N20*S捻" << "";
+    QTest::newRow("S layer only") << 1 << "S" << "Z" << true << "N20*S捻" << "C1*S捻";
+    QTest::newRow("Z layer only") << 1 << "S" << "Z" << true << "N20*Z捻" << "C1*Z捻";
+    QTest::newRow("neither") << 1 << "S" << "Z" << true << "N99*S捻" << "";
+    QTest::newRow("both layers one yarn") << 1 << "S" << "S" << true << "N20*S捻" << "C1*S捻";
+    QTest::newRow("S and Z yarn, one nylon") << 5 << "S" << "Z" << true << "N20*S捻" << "C5*(S+Z)捻";
+    QTest::newRow("layered, both") << 4 << "S" << "S" << true << "N50*S捻" << "L4(上下层)";
+    QTest::newRow("layered, upper") << 4 << "S" << "Z" << true << "N50*S捻" << "L4(上层)";
+    QTest::newRow("layered, lower") << 4 << "S" << "Z" << true << "N51*Z捻" << "L4(下层)";
+  }
+  void nylonNeedText() {
+    QFETCH(int, card);
+    QFETCH(QString, up);
+    QFETCH(QString, down);
+    QFETCH(bool, needNylon);
+    QFETCH(QString, twistSpec);
+    TBFMachinePlan plan;
+    plan.Machine = &m_machine;
+    plan.NeedNylon = needNylon;
+    plan.Planned.Assign(m_cards[size_t(card - 1)].get(), up, down);
+    QTEST(plan.NylonNeedText(twistSpec), "expected");
+  }
+
+ private:
+  std::unique_ptr<TTechCard> Build(qint32 id, const QString &batch, const QString &json) {
+    TFixtureRow row;
+    row.id = id;
+    row.batchNum = batch;
+    row.json = json;
+    return m_builder.Build(row);
+  }
+
+  TFixtureDefs m_defs;
+  TFixtureBuilder m_builder;
+  TBFMachine m_machine;
+  std::vector<std::unique_ptr<TTechCard>> m_cards;
+};
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  int status = 0;
+  {
+    TestBFMachinePlanTexts texts;
+    status |= QTest::qExec(&texts, argc, argv);
+  }
+  {
+    TestBFPlan plans;
+    status |= QTest::qExec(&plans, argc, argv);
+  }
+  return status;
+}
+
+#include "tst_bfplan.moc"
