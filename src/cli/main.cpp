@@ -1,0 +1,85 @@
+// korvane-cli: read-outs of the production data as JSON on standard output.
+//   korvane-cli cards [--filter TEXT]   batch numbers in list order
+//   korvane-cli card BATCH              one card with yarns and parameters
+//   korvane-cli flag-conflicts          conflicting flag labels with their yarns
+// Failures go to standard error with exit code 1; usage errors exit with 2.
+#include "cardjson.h"
+#include "identity.h"
+#include "sqlerror.h"
+#include "techcards.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "Korvane production data as JSON.\n"
+    "Commands:\n"
+    "  cards [--filter TEXT]  batch numbers of all tech cards, in list order\n"
+    "  card BATCH             one tech card: header, yarns, parameters\n"
+    "  flag-conflicts         conflicting flag labels with their yarns");
+const QString kNoSuchCard = QStringLiteral("no tech card with batch number %1");
+
+void print(const QJsonDocument &document) {
+  const QByteArray text = document.toJson(QJsonDocument::Indented);
+  std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+}
+
+int fail(const QString &message, int code) {
+  std::fprintf(stderr, "korvane-cli: %s\n", message.toLocal8Bit().constData());
+  return code;
+}
+
+int listCards(const QString &filter) {
+  TTechCards &cards = TechCards();
+  cards.LoadAll();
+  TStringList<TTechCard *> lines;
+  cards.ListBatchNums(lines, filter);
+  print(QJsonDocument(QJsonArray::fromStringList(lines.Texts())));
+  return 0;
+}
+
+int showCard(const QString &batchNum) {
+  const TTechCard *card = TechCards().FindByBatchNum(batchNum);
+  if (!card) return fail(kNoSuchCard.arg(batchNum), 1);
+  print(QJsonDocument(CardToJson(*card)));
+  return 0;
+}
+
+int flagConflicts() {
+  TTechCards &cards = TechCards();
+  cards.LoadAll();
+  print(QJsonDocument(ConflictsToJson(cards)));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  QCoreApplication app(argc, argv);
+  InitIdentity();
+  QCommandLineParser parser;
+  parser.setApplicationDescription(kDescription);
+  parser.addHelpOption();
+  parser.addOption({"filter", "cards: only batch numbers containing TEXT.", "TEXT"});
+  parser.addPositionalArgument("command", "cards, card or flag-conflicts");
+  parser.addPositionalArgument("batch", "card: the batch number", "[BATCH]");
+  parser.process(app);
+
+  const QStringList args = parser.positionalArguments();
+  const QString command = args.value(0);
+  try {
+    if (command == "cards" && args.size() == 1) return listCards(parser.value("filter"));
+    if (command == "card" && args.size() == 2) return showCard(args[1]);
+    if (command == "flag-conflicts" && args.size() == 1) return flagConflicts();
+  } catch (const EKorvaneError &e) {
+    return fail(e.Message(), 1);
+  } catch (const std::exception &e) {
+    return fail(QString::fromLocal8Bit(e.what()), 1);
+  }
+  std::fputs(qPrintable(parser.helpText()), stderr);
+  return 2;
+}
