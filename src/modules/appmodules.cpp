@@ -138,15 +138,18 @@ TfrmModuleBase *TAppModules::ShowModule(int index) {
 }
 
 void TAppModules::LoadFrame(TfrmModuleBase *frame) {
-  TBusyScope busy;
-  QCoreApplication::processEvents();
-  try {
-    frame->LoadData();
-  } catch (...) {
-    // The base LoadData may already have run before the descendant failed.
-    frame->m_loaded = false;
-    throw;
+  {
+    TBusyScope busy;
+    QCoreApplication::processEvents();
+    try {
+      frame->LoadData();
+    } catch (...) {
+      // The base LoadData may already have run before the descendant failed.
+      frame->m_loaded = false;
+      throw;
+    }
   }
+  if (frame->m_initialFocus) frame->m_initialFocus->setFocus();
 }
 
 void TAppModules::UpdateButtons(const std::function<bool(const QString &)> &hasPrivilege) {

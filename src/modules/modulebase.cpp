@@ -75,6 +75,11 @@ QWidget *TfrmModuleBase::OwningForm() const { return window(); }
 
 QFrame *TfrmModuleBase::ModuleWorkArea() const { return ui->pnModuleWorkArea; }
 
+void TfrmModuleBase::SetInitialFocus(QWidget *w) {
+  m_initialFocus = w;
+  if (w) w->setFocus();
+}
+
 void TfrmModuleBase::SetWorkAreaContent(QWidget *content) {
   ui->lbNotImplemented->hide();
   ui->layoutWorkArea->addWidget(content, 0, 0);

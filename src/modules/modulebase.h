@@ -11,6 +11,7 @@
 //   static QString ModuleCaption();     button caption, title, privilege prefix
 //   static QString ModulePrivileges();  comma list, its own privilege first
 //   static QString ModuleIconName();    PNG resource of its button
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -60,6 +61,10 @@ class TfrmModuleBase : public QWidget {
   // Puts the module's own widgets into the work area in place of the
   // "not implemented" caption.
   void SetWorkAreaContent(QWidget *content);
+  // Gives w the focus now and again once the registry has ended the busy
+  // animation around LoadData (which disables every window, so a focus set
+  // while loading is refused).
+  void SetInitialFocus(QWidget *w);
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
@@ -72,4 +77,5 @@ class TfrmModuleBase : public QWidget {
   // directly (it then reports its closing to nobody).
   TAppModules *m_registry = nullptr;
   int m_moduleIndex = -1;
+  QPointer<QWidget> m_initialFocus;
 };

@@ -55,10 +55,7 @@ void TfrmMyAccount::LoadData() {
   const bool admin = IsAdmin();
   ui->leUserName->setReadOnly(admin);
   SetReadOnlyLook(ui->leUserName, admin);
-  if (admin)
-    ui->lePasswd->setFocus();
-  else
-    ui->leUserName->setFocus();
+  SetInitialFocus(admin ? ui->lePasswd : ui->leUserName);
 }
 
 bool TfrmMyAccount::PasswordsMismatch() const {
