@@ -11,6 +11,11 @@
 // parallel), then calls InitIdentity(). Call first in initTestCase().
 void UsePrivateDataFolder();
 
+// Writes an executable shell script `name` into a private folder that is put
+// first on PATH (once), so programs the code under test runs are stand-ins.
+// Returns the folder.
+QString InstallStandIn(const QString &name, const QByteArray &script);
+
 // The run log's lines (without CR LF) since the last StartRunLog().
 QStringList RunLogLines();
 

@@ -17,6 +17,21 @@ void UsePrivateDataFolder() {
   QVERIFY(DataFolder().startsWith(home.path()));
 }
 
+QString InstallStandIn(const QString &name, const QByteArray &script) {
+  static QTemporaryDir bin;
+  static bool onPath = false;
+  if (!onPath) {
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    onPath = true;
+  }
+  QFile file(bin.filePath(name));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write a stand-in");
+  file.write(script);
+  file.close();
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return bin.path();
+}
+
 QStringList RunLogLines() {
   QFile file(RunLogFileName());
   if (!file.open(QIODevice::ReadOnly)) return {};

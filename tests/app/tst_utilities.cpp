@@ -5,7 +5,6 @@
 #include "utilities.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -43,18 +42,12 @@ class TestUtilities : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    QVERIFY(m_bin.isValid());
-    QFile ping(m_bin.filePath(QStringLiteral("ping")));
-    QVERIFY(ping.open(QIODevice::WriteOnly));
-    ping.write(StandInPing);
-    ping.close();
-    ping.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("PATH", m_bin.path().toLocal8Bit() + ':' + qgetenv("PATH"));
-    qputenv("PING_LOG", m_bin.filePath(QStringLiteral("runs.log")).toLocal8Bit());
+    m_bin = InstallStandIn(QStringLiteral("ping"), StandInPing);
+    qputenv("PING_LOG", RunsFile().toLocal8Bit());
     SetPingRetryPauseForTests(1);
   }
   void init() {
-    QFile::remove(m_bin.filePath(QStringLiteral("runs.log")));
+    QFile::remove(RunsFile());
     StartRunLog();
   }
   void cleanup() { StopRunLog(); }
@@ -156,13 +149,14 @@ class TestUtilities : public QObject {
   }
 
  private:
+  QString RunsFile() const { return m_bin + QStringLiteral("/runs.log"); }
   QStringList Runs() const {
-    QFile file(m_bin.filePath(QStringLiteral("runs.log")));
+    QFile file(RunsFile());
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
   }
 
-  QTemporaryDir m_bin;
+  QString m_bin;
 };
 
 QTEST_GUILESS_MAIN(TestUtilities)
