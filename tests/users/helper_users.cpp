@@ -31,10 +31,12 @@ QString SqlText(const QString &text) {
   return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
-void InsertUser(const TestDatabase &db, const TTestUser &user) {
+void InsertUser(const TestDatabase &db, const TTestUser &user) { db.ExecApp(InsertUserSql(user)); }
+
+QString InsertUserSql(const TTestUser &user) {
   const QString stored =
       user.password.isEmpty() || user.plainPassword ? user.password : HashPassword(user.password);
-  db.ExecApp(QStringLiteral("insert into desktop_app_users (login_id, login_passwd, user_name, card_id, "
+  return (QStringLiteral("insert into desktop_app_users (login_id, login_passwd, user_name, card_id, "
                             "login_forbidden, privileges) values (%1, %2, %3, %4, %5, %6);")
                  .arg(SqlText(user.loginId), SqlText(stored), SqlText(user.userName),
                       user.cardId.isEmpty() ? QStringLiteral("null") : SqlText(user.cardId),

@@ -24,6 +24,8 @@ struct TTestUser {
   bool plainPassword = false;
 };
 void InsertUser(const TestDatabase &db, const TTestUser &user);
+// The insert statement of one user (to batch several in one ExecApp).
+QString InsertUserSql(const TTestUser &user);
 // An SQL string literal.
 QString SqlText(const QString &text);
 
