@@ -65,13 +65,6 @@ qint64 toIntOrZero(std::string_view text) {
   return parseInt(text, value) ? value : 0;
 }
 
-std::string_view trimRight(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
-                           text.back() == '\r'))
-    text.remove_suffix(1);
-  return text;
-}
-
 QString toQ(std::string_view text) { return TTechCard::ToQString(text); }
 
 }  // namespace
@@ -96,9 +89,10 @@ struct TTechCardBuilder::Impl {
   std::array<TMember, kKeyCount> members{};
   // The key each definition stands for (by definition index; -1 none).
   std::vector<qint8> keyOfDef;
-  // The definition met at each member position of the previous card: cards
-  // list their members in the same order, so the hint spares the hash look-up.
-  std::vector<const TTechCardParamDef *> hints;
+  // Dense rank of each definition's Ord (by definition index), for the
+  // counting sort of a card's parameters; redone when definitions are added.
+  std::vector<quint32> rankOfDef;
+  std::vector<quint32> rankStarts;
 
   Impl(TTechCardParamDefs &d, const TErpConfig *types, const TErpConfig *properties)
       : defs(d), rawTypes(types), rawProperties(properties) {}
@@ -125,21 +119,15 @@ struct TTechCardBuilder::Impl {
       for (size_t i = old; i < keyOfDef.size(); ++i) {
         const auto *d = defs.At(int(i));
         if (!d->IsJsonMember()) continue;
-        const auto it = std::find(kKeyNames.begin(), kKeyNames.end(), d->JsonKey());
+        const auto it = std::find(kKeyNames.begin(), kKeyNames.end(), d->Key());
         if (it != kKeyNames.end()) keyOfDef[i] = qint8(it - kKeyNames.begin());
       }
     }
     return keyOfDef[index];
   }
 
-  const TTechCardParamDef *defOfMember(size_t position, std::string_view key) {
-    if (position < hints.size() && hints[position] && hints[position]->JsonKey() == key)
-      return hints[position];
-    const TTechCardParamDef *def = defs.ResolveJsonKey(key);
-    if (position >= hints.size()) hints.resize(position + 1, nullptr);
-    hints[position] = def;
-    return def;
-  }
+  void rankDefinitions();
+  void sortByOrd(std::vector<TTechCardParams::Slot> &sorted);
 
   void valueText(simdjson::dom::element value, TJsonKind &kind, quint32 &offset,
                  quint32 &length);
@@ -215,9 +203,8 @@ simdjson::error_code TTechCardBuilder::Impl::readMembers(std::string_view text) 
   if (auto error = parser.parse(json.data(), text.size(), false).get(doc)) return error;
   simdjson::dom::object object;
   if (auto error = doc.get_object().get(object)) return error;
-  size_t position = 0;
   for (const auto field : object) {
-    const TTechCardParamDef *def = defOfMember(position++, field.key);
+    const TTechCardParamDef *def = defs.ResolveJsonKey(field.key);
     TMember member;
     valueText(field.value, member.kind, member.offset, member.length);
     paramSlots.push_back({def, member.offset, member.length});
@@ -284,6 +271,30 @@ void TTechCardBuilder::Impl::buildYarn(TTechCard &card, int index) const {
   yarn->m_savedFlag = TTechCard::NormalizeFlagUtf8(view(ykFlag));
   yarn->m_flag = yarn->m_savedFlag;
   card.m_yarns[index] = std::move(yarn);
+}
+
+void TTechCardBuilder::Impl::rankDefinitions() {
+  std::vector<int> ords;
+  for (int i = 0; i < defs.Count(); ++i) ords.push_back(defs.At(i)->Ord);
+  std::sort(ords.begin(), ords.end());
+  ords.erase(std::unique(ords.begin(), ords.end()), ords.end());
+  rankOfDef.resize(size_t(defs.Count()));
+  for (int i = 0; i < defs.Count(); ++i)
+    rankOfDef[size_t(i)] =
+        quint32(std::lower_bound(ords.begin(), ords.end(), defs.At(i)->Ord) - ords.begin());
+  rankStarts.assign(ords.size() + 1, 0);
+}
+
+// The parameters in ascending Ord of their definitions, equal Ords in the
+// order they were made (columns, then members in document order): a counting
+// sort over the ranks, linear in the parameters and the distinct Ords.
+void TTechCardBuilder::Impl::sortByOrd(std::vector<TTechCardParams::Slot> &sorted) {
+  if (rankOfDef.size() != size_t(defs.Count())) rankDefinitions();
+  std::fill(rankStarts.begin(), rankStarts.end(), 0);
+  for (const auto &slot : paramSlots) ++rankStarts[rankOfDef[size_t(slot.def->Index())] + 1];
+  for (size_t r = 1; r < rankStarts.size(); ++r) rankStarts[r] += rankStarts[r - 1];
+  sorted.resize(paramSlots.size());
+  for (const auto &slot : paramSlots) sorted[rankStarts[rankOfDef[size_t(slot.def->Index())]]++] = slot;
 }
 
 TTechCardBuilder::TTechCardBuilder(TTechCardParamDefs &defs, const TErpConfig *rawMaterialTypes,
@@ -358,12 +369,6 @@ std::unique_ptr<TTechCard> TTechCardBuilder::Build(const std::vector<std::string
   }
   card->m_outdated = b.text(kPOutdated) == "1";
 
-  auto &paramSlots = card->m_params.m_slots;
-  paramSlots.assign(b.paramSlots.begin(), b.paramSlots.end());
-  auto byOrd = [](const TTechCardParams::Slot &a, const TTechCardParams::Slot &b) {
-    return a.def->Ord < b.def->Ord;
-  };
-  if (!std::is_sorted(paramSlots.begin(), paramSlots.end(), byOrd))
-    std::stable_sort(paramSlots.begin(), paramSlots.end(), byOrd);
+  b.sortByOrd(card->m_params.m_slots);
   return card;
 }

@@ -5,10 +5,12 @@
 // into the card's arena, the editable flag (and the p29/p299 attribute) are
 // the yarn's own.
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class TTechCard;
+struct TOperationRec;
 
 class TCoveredYarn {
  public:
@@ -45,6 +47,15 @@ class TCoveredYarn {
   void ClearFlag();  // the flag becomes "无"
   // After a successful save: the edited values become the stored ones.
   void MarkSaved();
+  // Stores the edited flag through the ERP's web service (techcardupdate.cpp);
+  // true when stored or unchanged. A null rec becomes a new operation group
+  // handed back to the caller, who passes it on to the other yarns saved by
+  // the same user action. On failure the flag stays edited.
+  bool SaveFlag(std::unique_ptr<TOperationRec> &rec);
+  bool SaveFlag();
+  // The card's SetOutdated.
+  bool SetOutdated(bool outdated, std::unique_ptr<TOperationRec> &rec);
+  bool SetOutdated(bool outdated);
 
   QString Name() const;         // "<batch>*<twist>捻"
   QString TwistSpec() const;    // "<nylon batch>*<nylon twist>捻"

@@ -4,6 +4,8 @@
 #include "techcardexception.h"
 #include "format.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kUnknownType = QStringLiteral("未知的参数类型：%s");
@@ -130,28 +132,57 @@ void TTechCardParamDefs::Load() {
   query->Close();
 }
 
+// FNV-1a: keys are a few bytes ("p123"), so a simple byte hash is fastest.
+quint64 TParamDefIndex::Hash(std::string_view key) {
+  quint64 hash = 14695981039346656037ull;
+  for (const char c : key) hash = (hash ^ quint8(c)) * 1099511628211ull;
+  return hash;
+}
+
+TTechCardParamDef *TParamDefIndex::Find(std::string_view key) const {
+  if (m_table.empty()) return nullptr;
+  const quint64 hash = Hash(key);
+  const size_t mask = m_table.size() - 1;
+  for (size_t i = hash & mask; m_table[i].def; i = (i + 1) & mask)
+    if (m_table[i].hash == hash && m_table[i].def->Key() == key) return m_table[i].def;
+  return nullptr;
+}
+
+void TParamDefIndex::Insert(TTechCardParamDef *def) {
+  if (Find(def->Key())) return;
+  // At most half full, so probes stay short.
+  if (2 * (m_count + 1) > m_table.size()) {
+    std::vector<TEntry> old(std::max<size_t>(64, 2 * m_table.size()));
+    old.swap(m_table);
+    m_count = 0;
+    for (const TEntry &entry : old)
+      if (entry.def) Insert(entry.def);
+  }
+  const quint64 hash = Hash(def->Key());
+  const size_t mask = m_table.size() - 1;
+  size_t i = hash & mask;
+  while (m_table[i].def) i = (i + 1) & mask;
+  m_table[i] = {hash, def};
+  ++m_count;
+}
+
 TTechCardParamDef *TTechCardParamDefs::Add(std::unique_ptr<TTechCardParamDef> def) {
   def->m_index = Count();
-  if (def->FieldName.startsWith(kJsonFieldPrefix)) {
-    def->m_isJsonMember = true;
-    def->m_jsonKey = toUtf8(def->FieldName.mid(kJsonFieldPrefix.size()));
-    m_byJsonKey.emplace(def->m_jsonKey, def.get());  // the first of equal names wins
-  } else {
-    m_byColumn.emplace(toUtf8(def->FieldName), def.get());
-  }
-  if (def->m_ordinaryName.isNull()) def->PrepareDisplay();
+  def->m_isJsonMember = def->FieldName.startsWith(kJsonFieldPrefix);
+  def->m_key = toUtf8(def->m_isJsonMember ? def->FieldName.mid(kJsonFieldPrefix.size())
+                                          : def->FieldName);
+  (def->m_isJsonMember ? m_byJsonKey : m_byColumn).Insert(def.get());
+  def->PrepareDisplay();
   m_defs.push_back(std::move(def));
   return m_defs.back().get();
 }
 
 TTechCardParamDef *TTechCardParamDefs::FindByJsonKey(std::string_view key) const {
-  const auto it = m_byJsonKey.find(key);
-  return it == m_byJsonKey.end() ? nullptr : it->second;
+  return m_byJsonKey.Find(key);
 }
 
 TTechCardParamDef *TTechCardParamDefs::FindByColumn(std::string_view column) const {
-  const auto it = m_byColumn.find(column);
-  return it == m_byColumn.end() ? nullptr : it->second;
+  return m_byColumn.Find(column);
 }
 
 TTechCardParamDef *TTechCardParamDefs::FindByFieldName(const QString &fieldName) const {

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Data types of db_dict.data_type, by index.
@@ -55,8 +54,9 @@ class TTechCardParamDef {
 
   // Position in the owning list (dense, for per-definition side tables).
   int Index() const { return m_index; }
-  // The JSON key for "parameters_json.<key>" definitions, else empty.
-  const std::string &JsonKey() const { return m_jsonKey; }
+  // The UTF-8 name the rows use: the JSON key of a "parameters_json.<key>"
+  // definition, else the column name.
+  const std::string &Key() const { return m_key; }
   bool IsJsonMember() const { return m_isJsonMember; }
 
   TParamYarn Yarn() const { return m_yarn; }
@@ -72,12 +72,30 @@ class TTechCardParamDef {
   void PrepareDisplay();
 
   int m_index = -1;
-  std::string m_jsonKey;
+  std::string m_key;
   bool m_isJsonMember = false;
   TParamYarn m_yarn = TParamYarn::Any;
   QString m_ordinaryName;
   QString m_layeredName;
   std::vector<std::pair<QString, QString>> m_mapping;  // code, text
+};
+
+// Definitions by key: an open-addressing table, because every member of
+// every card is looked up here during a load.
+class TParamDefIndex {
+ public:
+  TTechCardParamDef *Find(std::string_view key) const;
+  // Keeps the first definition of a key.
+  void Insert(TTechCardParamDef *def);
+
+ private:
+  struct TEntry {
+    quint64 hash = 0;
+    TTechCardParamDef *def = nullptr;
+  };
+  static quint64 Hash(std::string_view key);
+  std::vector<TEntry> m_table;
+  size_t m_count = 0;
 };
 
 class TTechCardParamDefs {
@@ -112,17 +130,11 @@ class TTechCardParamDefs {
   void SetStoreFunction(TStoreFunction store) { m_store = std::move(store); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using TIndex = std::unordered_map<std::string, TTechCardParamDef *, Hash, std::equal_to<>>;
-
   TTechCardParamDef *Create(const QString &fieldName);
 
   std::vector<std::unique_ptr<TTechCardParamDef>> m_defs;
-  TIndex m_byJsonKey;  // UTF-8 key of "parameters_json.<key>" definitions
-  TIndex m_byColumn;   // UTF-8 field name of every other definition
+  TParamDefIndex m_byJsonKey;  // "parameters_json.<key>" definitions by key
+  TParamDefIndex m_byColumn;   // every other definition by field name
   TStoreFunction m_store;
 };
 

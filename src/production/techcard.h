@@ -13,6 +13,7 @@
 #include "paramdefs.h"
 #include "tstrings.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 
 class TTechCard;
 class TTechCards;
+struct TOperationRec;
+struct TParamChange;
 
 // One parameter value of one card: a small handle (card, position) that is
 // valid as long as the card. A default-made handle is null.
@@ -123,6 +126,17 @@ class TTechCard {
   // owning list's flag-label index true.
   void SetOutdatedMark(bool outdated);
   void SetUpdated(const QString &author, qint64 updatedAt);
+
+  // Changes through the ERP's parameter web service (techcardupdate.cpp).
+  // Sends params; on success takes the new update time and the user as
+  // author and writes rec to the operation log. A failure is shown and
+  // logged, and changes nothing.
+  bool UpdateParams(const QList<TParamChange> &params, const TOperationRec &rec);
+  // Stores the production-stopped mark (nothing is sent when it is already
+  // so). A null rec becomes a new operation group handed back to the
+  // caller, who passes it on to the other changes of the same user action.
+  bool SetOutdated(bool outdated, std::unique_ptr<TOperationRec> &rec);
+  bool SetOutdated(bool outdated);
 
   // The list that owns the card (null for a card built on its own).
   TTechCards *Owner() const { return m_owner; }

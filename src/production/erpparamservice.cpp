@@ -1,0 +1,186 @@
+#include "erpparamservice.h"
+
+#include "format.h"
+#include "runlog.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+const QString kTargetFormat =
+    QStringLiteral("http://%s/crontab/updatetechparam?tech_id=%d&p_name=\"LT.%s(%s)\"");
+const QString kParamFormat = QStringLiteral("&%s=\"%s\"");
+const QString kLogRequest = QStringLiteral("update tech-card req: %s");
+const QString kLogAnswer = QStringLiteral("update tech-card rsq: %s");
+
+// Reasons shown after "更新工艺单失败：".
+const QString kRefused = QStringLiteral("“%s”含有不能发送给ERP服务的字符（&、#、\"、回车或换行）");
+const QString kTimedOut = QStringLiteral("ERP服务在%d秒内没有回答");
+const QString kTransport = QStringLiteral("无法调用ERP服务：%s");
+const QString kHttpStatus = QStringLiteral("ERP服务回答了HTTP状态%d");
+const QString kNotJson = QStringLiteral("ERP服务的回答不是JSON：%s");
+const QString kNoUpdateTime = QStringLiteral("ERP服务的回答缺少data.update_at");
+const QString kNoReason = QStringLiteral("ERP服务拒绝了修改，没有说明原因");
+
+constexpr int kHttpOk = 200;
+const char kRefusedChars[] = {'&', '#', '"', '\r', '\n'};
+
+int &timeoutMs() {
+  static int ms = ErpServiceTimeoutMs;
+  return ms;
+}
+
+TErpServiceBusyHook &busyHook() {
+  static TErpServiceBusyHook hook;
+  return hook;
+}
+
+// Shows the busy state for the lifetime of one call.
+class TBusyScope {
+ public:
+  TBusyScope() {
+    if (busyHook()) busyHook()(true);
+  }
+  ~TBusyScope() {
+    if (busyHook()) busyHook()(false);
+  }
+  TBusyScope(const TBusyScope &) = delete;
+  TBusyScope &operator=(const TBusyScope &) = delete;
+};
+
+bool HoldsRefusedChar(const QString &text) {
+  for (char c : kRefusedChars)
+    if (text.contains(QLatin1Char(c))) return true;
+  return false;
+}
+
+// RFC 3986 query characters that stay as they are; "?" is left out on
+// purpose (see EncodedTarget).
+bool StaysRaw(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/";
+  return kKept.find(c) != std::string_view::npos;
+}
+
+TErpServiceAnswer Failed(const QString &reason) { return TErpServiceAnswer{false, 0, reason}; }
+
+// data.update_at as a JSON number, or a text holding an integer.
+bool ReadUpdateTime(const QJsonValue &value, qint64 &time) {
+  if (value.isDouble()) {
+    time = value.toInteger();
+    return true;
+  }
+  bool ok = false;
+  time = value.toString().toLongLong(&ok);
+  return ok;
+}
+
+TErpServiceAnswer ParseAnswer(const QByteArray &body) {
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+  if (parseError.error != QJsonParseError::NoError)
+    return Failed(Format(kNotJson, {parseError.errorString()}));
+  if (!document.isObject()) return Failed(Format(kNotJson, {QString::fromUtf8(body)}));
+  const QJsonObject answer = document.object();
+  if (answer.value(QLatin1String("status")).toString().compare(QLatin1String("y"),
+                                                                Qt::CaseInsensitive) != 0) {
+    const QString error = answer.value(QLatin1String("error")).toString();
+    return Failed(error.isEmpty() ? kNoReason : error);
+  }
+  qint64 updateAt = 0;
+  const QJsonValue data = answer.value(QLatin1String("data"));
+  if (!data.isObject() || !ReadUpdateTime(data.toObject().value(QLatin1String("update_at")), updateAt))
+    return Failed(kNoUpdateTime);
+  return TErpServiceAnswer{true, updateAt, QString()};
+}
+
+}  // namespace
+
+void SetErpServiceTimeoutForTests(int milliseconds) {
+  timeoutMs() = milliseconds < 0 ? ErpServiceTimeoutMs : milliseconds;
+}
+
+TErpServiceBusyHook InstallErpServiceBusyHook(TErpServiceBusyHook hook) {
+  TErpServiceBusyHook previous = std::move(busyHook());
+  busyHook() = std::move(hook);
+  return previous;
+}
+
+TErpParamRequest::TErpParamRequest(const QString &serviceAddress, qint32 techId,
+                                   const QString &loginId, const QString &userName,
+                                   const QList<TParamChange> &changes) {
+  QStringList inserted{loginId, userName};
+  m_target = Format(kTargetFormat, {serviceAddress, techId, loginId, userName});
+  for (const TParamChange &change : changes) {
+    m_target += Format(kParamFormat, {change.name, change.value});
+    inserted.append(change.value);
+  }
+  m_queryStart = m_target.indexOf(QLatin1Char('?')) + 1;
+  for (const QString &text : inserted) {
+    if (HoldsRefusedChar(text)) {
+      m_refused = text;
+      break;
+    }
+  }
+}
+
+QByteArray TErpParamRequest::EncodedTarget() const {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  QByteArray encoded = m_target.left(m_queryStart).toUtf8();
+  for (char c : m_target.mid(m_queryStart).toUtf8()) {
+    if (StaysRaw(c)) {
+      encoded += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
+  return encoded;
+}
+
+TErpServiceAnswer TErpParamRequest::Send() const {
+  if (!m_refused.isEmpty()) return Failed(Format(kRefused, {m_refused}));
+  LogInfo(kLogRequest, {m_target});
+  TBusyScope busy;
+  return Exchange();
+}
+
+// One GET through a client made for this call; a timer abandons it after
+// the time-out.
+TErpServiceAnswer TErpParamRequest::Exchange() const {
+  QNetworkAccessManager manager;
+  QNetworkRequest request(QUrl::fromEncoded(EncodedTarget(), QUrl::StrictMode));
+  std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  bool timedOut = false;
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    timedOut = true;
+    reply->abort();
+  });
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  timer.start(timeoutMs());
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  timer.stop();
+
+  if (timedOut) return Failed(Format(kTimedOut, {(timeoutMs() + 999) / 1000}));
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return Failed(Format(kTransport, {reply->errorString()}));
+  const QByteArray body = reply->readAll();
+  LogInfo(kLogAnswer, {QString::fromUtf8(body)});
+  if (status.toInt() != kHttpOk) return Failed(Format(kHttpStatus, {status.toInt()}));
+  return ParseAnswer(body);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// TErpParamRequest: one call of the ERP's parameter web service, the only way
+// this program changes a tech card. The call is one HTTP GET of
+//   http://<service>/crontab/updatetechparam?tech_id=<id>&p_name="LT.<login>(<name>)"
+// followed by "&<name>=\"<value>\"" for every parameter to change; the
+// service answers {"status":"y","data":{"update_at":<time>}} or
+// {"status":"n","error":"<reason>"}.
+//
+// The texts put into the target (login name, user name, values) may not hold
+// an ampersand, a number sign, a double quote, CR or LF: they would end or
+// break a field, so such a request is refused before anything is sent. The
+// bytes on the wire are the target with what an HTTP request line cannot
+// carry percent-encoded (see EncodedTarget); the service decodes %XX.
+//
+// GUI thread: Send waits in a local event loop, at most ErpServiceTimeoutMs.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// One parameter to change, sent as name="value".
+struct TParamChange {
+  QString name;
+  QString value;
+};
+
+// How long one call may take, connecting included, before it counts as failed.
+inline constexpr int ErpServiceTimeoutMs = 15000;
+// Tests shorten the wait; a negative value restores ErpServiceTimeoutMs.
+void SetErpServiceTimeoutForTests(int milliseconds);
+
+// Called with true before a call starts waiting for the service and with
+// false when it ends, so the program can show its busy animation (this
+// library has no widgets). Returns the previous hook.
+using TErpServiceBusyHook = std::function<void(bool busy)>;
+TErpServiceBusyHook InstallErpServiceBusyHook(TErpServiceBusyHook hook);
+
+// The outcome of one call.
+struct TErpServiceAnswer {
+  bool ok = false;
+  qint64 updateAt = 0;  // data.update_at (ERP time) when ok
+  QString error;        // why not, when not ok
+};
+
+class TErpParamRequest {
+ public:
+  // serviceAddress is "host:port" (the deployment setting).
+  TErpParamRequest(const QString &serviceAddress, qint32 techId, const QString &loginId,
+                   const QString &userName, const QList<TParamChange> &changes);
+
+  // The target as text, as the run log shows it.
+  QString Target() const { return m_target; }
+  // The target as sent: in the query, every byte other than letters, digits
+  // and - . _ ~ ! $ & ' ( ) * + , ; = : @ / becomes %XX. That covers blanks,
+  // "%", the double quotes, control characters and the UTF-8 bytes of
+  // non-ASCII text; "?" too, which the service's HTTP parser refuses after
+  // the first one. A "+" stays a plus sign.
+  QByteArray EncodedTarget() const;
+  // The first inserted text holding a refused character; empty when none.
+  QString RefusedText() const { return m_refused; }
+
+  // Sends the request (unless a text is refused) and reads the answer.
+  // Logs "update tech-card req: %s" and "update tech-card rsq: %s".
+  TErpServiceAnswer Send() const;
+
+ private:
+  TErpServiceAnswer Exchange() const;
+
+  QString m_target;
+  qsizetype m_queryStart = 0;  // index of the query in m_target
+  QString m_refused;
+};

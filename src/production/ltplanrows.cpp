@@ -1,0 +1,142 @@
+#include "ltplanrows.h"
+
+#include "bfplan.h"
+#include "bfplanrows.h"
+#include "format.h"
+#include "ltplan.h"
+#include "runlog.h"
+#include "sysparams.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kPreviousMiddle = QStringLiteral("%d日中班");
+const QString kPreviousLate = QStringLiteral("%d日晚班");
+const QString kPlanDayEarly = QStringLiteral("%d日早班");
+const QString kChangeLine = QStringLiteral("    %s 从 %5d 变为 %5d；");
+const QString kNoWindingChange = QStringLiteral("自上次打印后，包覆计划有变，但络筒计划无需变动");
+const QString kWindingChanges = QStringLiteral("自上次打印后，络筒计划有%d处变动：");
+const QString kEarlyShift = QStringLiteral("早班");
+const QString kMiddleShift = QStringLiteral("中班");
+const QString kTraceFound = QStringLiteral("%s => %s");
+const QString kTraceMissing = QStringLiteral("%s => <未找到机台：%s>");
+const QString kTwistWord = QStringLiteral("捻");
+
+// The comma text of a list: an entry holding a blank, a comma, a double
+// quote or a control character is quoted, inner quotes doubled.
+QString CommaText(const QStringList &entries) {
+  QStringList parts;
+  for (const QString &entry : entries) {
+    const bool quote = std::any_of(entry.cbegin(), entry.cend(), [](QChar c) {
+      return c.unicode() <= 32 || c == QLatin1Char(',') || c == QLatin1Char('"');
+    });
+    if (!quote) {
+      parts.append(entry);
+      continue;
+    }
+    QString quoted = entry;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    parts.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
+  }
+  return parts.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+QStringList TLTPlanRows::ColumnTitles(const QDate &planDate) {
+  const int previousDay = planDate.addDays(-1).day();
+  return {QStringLiteral("锦纶批号*捻向"),
+          QStringLiteral("铝管\r\n"),
+          QStringLiteral("标识"),
+          QStringLiteral("计划总数"),
+          Format(kPreviousMiddle, {previousDay}),
+          Format(kPreviousLate, {previousDay}),
+          Format(kPlanDayEarly, {planDate.day()}),
+          QStringLiteral("备注")};
+}
+
+// round(3n / 5) in whole numbers: 3n / 5 is never exactly halfway.
+int TLTPlanRows::OwnShiftShare(int tubes) { return (3 * tubes + 2) / 5; }
+
+TLTPlanRows::TLTPlanRows(const TLTPlan &ltPlan, const TBFPlan *bfPlan) {
+  for (const auto &item : ltPlan.Items().Items())
+    if (item->HasVisibleMachine()) Add(*item);
+  MarkConflicts();
+  for (const TLTPlanRow &row : m_rows)
+    for (size_t c = 0; c < m_totals.size(); ++c) m_totals[c] += row.Tubes[c];
+  if (bfPlan) m_remarkLines = RemarkLinesOf(*bfPlan);
+}
+
+// Rows stay sorted by the UTF-8 bytes of the tube label; an item of a kind
+// already shown adds its tubes to that row.
+void TLTPlanRows::Add(TLTPlanItem &item) {
+  const QByteArray key = item.TubeLabel().toUtf8();
+  auto at = std::find_if(m_rows.begin(), m_rows.end(), [&key](const TLTPlanRow &row) {
+    return row.Item->TubeLabel().toUtf8() >= key;
+  });
+  if (at == m_rows.end() || at->Item->TubeLabel().toUtf8() != key) {
+    TLTPlanRow row;
+    row.Item = &item;
+    row.TwistSpec = item.TwistSpec;
+    row.TubeSpec = item.TubeSpec;
+    row.Flag = item.Flag;
+    row.Note = item.Note;
+    at = m_rows.insert(at, row);
+  }
+  const int tubes = item.TubeCount();
+  const int own = OwnShiftShare(tubes);
+  const qint32 shift = item.ShiftTag();
+  at->Tubes[lcTotal - lcTotal] += tubes;
+  if (shift == AttendanceShifts().TagByName(kEarlyShift))
+    at->Tubes[lcShift1 - lcTotal] += own;
+  else if (shift == AttendanceShifts().TagByName(kMiddleShift))
+    at->Tubes[lcShift3 - lcTotal] += own;
+  at->Tubes[lcShift2 - lcTotal] += tubes - own;
+}
+
+// One marking (tube spec and flag) must stand for one nylon: every row that
+// shares its marking with a row of another nylon is marked.
+void TLTPlanRows::MarkConflicts() {
+  for (size_t a = 0; a < m_rows.size(); ++a) {
+    for (size_t b = a + 1; b < m_rows.size(); ++b) {
+      TLTPlanRow &x = m_rows[a];
+      TLTPlanRow &y = m_rows[b];
+      if (x.TwistSpec != y.TwistSpec && x.TubeSpec == y.TubeSpec && x.Flag == y.Flag) {
+        x.Conflict = y.Conflict = true;
+        m_hasConflict = true;
+      }
+    }
+  }
+}
+
+QStringList TLTPlanRows::RemarkLinesOf(const TBFPlan &bfPlan) {
+  if (!bfPlan.ChangedAfterPrint()) return {};
+  TStringList<> lines;
+  const int changes = bfPlan.ListChanges(lines, kChangeLine);
+  QStringList result = lines.Texts();
+  result.prepend(changes < 1 ? kNoWindingChange : Format(kWindingChanges, {changes}));
+  return result;
+}
+
+QString CoveredYarnsText(const TLTPlanItem &item, const TLTPlan &ltPlan,
+                         const TBFPlanRows &bfRows, bool onePerLine) {
+  QStringList yarns;
+  for (const TLTPlanMachine &line : item.Machines) {
+    if (!ltPlan.MachineVisible(line.Machine)) continue;
+    const TBFPlanRow *row = bfRows.FindByMachine(line.MachineNum);
+    if (!row) {
+      LogDebug(Format(kTraceMissing, {item.TwistSpec, line.MachineNum}));
+      continue;
+    }
+    QString text = row->Plan->NylonNeedText(item.TwistSpec);
+    text.remove(kTwistWord);
+    LogDebug(Format(kTraceFound, {item.TwistSpec, text}));
+    if (!text.isEmpty() && !yarns.contains(text, Qt::CaseInsensitive)) yarns.append(text);
+  }
+  yarns.sort(Qt::CaseInsensitive);
+  if (!onePerLine) return CommaText(yarns);
+  QString result;
+  for (const QString &yarn : yarns) result += yarn + QStringLiteral("\r\n");
+  return result;
+}
