@@ -83,12 +83,12 @@ void TAppModules::BuildButtons(QWidget *panel, int buttonHeight, std::function<v
     connect(button, &QToolButton::clicked, this, [onClick, i] {
       if (onClick) onClick(i);
     });
-    if (box) {
+    if (box)
       box->insertWidget(insertAt++, button);
-    } else {
+    else
       button->setGeometry(0, i * buttonHeight + 5, panel->width(), buttonHeight);
-      button->show();
-    }
+    // A layout would show it only once the event loop runs again.
+    button->show();
     m_buttons.append(button);
   }
 }

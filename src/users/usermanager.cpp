@@ -70,9 +70,6 @@ TfrmUserManager::TfrmUserManager(QWidget *parent)
   for (int column = 0; column < ui->dgUsers->columnCount(); ++column)
     ui->dgUsers->setColumnWidth(column, kColumnWidths[column]);
   ui->dgUsers->setItemDelegate(new TUserRowDelegate(ui->dgUsers));
-  QPalette detail = ui->pnAccountDetail->palette();
-  detail.setColor(QPalette::Window, kCream);
-  ui->pnAccountDetail->setPalette(detail);
   ui->dbePassword->setEchoMode(QLineEdit::Password);
 
   connect(ui->sbtNewUser, &QToolButton::clicked, this, &TfrmUserManager::sbtNewUserClick);
@@ -200,7 +197,7 @@ void TfrmUserManager::SetEditMode(int mode) {
   const bool mayTick = !browsing && !CurrentRowIsAdmin();
   ui->dbchbLoginForbidden->setEnabled(mayTick);
   ui->tvPrivileges->SetTickingEnabled(mayTick);
-  SetReadOnlyLook(ui->tvPrivileges, !mayTick);
+  SetReadOnlyLook(ui->tvPrivileges, !mayTick, kCream);
   ui->sbtDiscardChange->setEnabled(!browsing);
   ui->sbtSave->setEnabled(!browsing);
   UpdateActionButtons();

@@ -5,5 +5,5 @@
 class QWidget;
 
 // Read-only edits and views take the button-face colour as background;
-// editable ones the default.
-void SetReadOnlyLook(QWidget *widget, bool readOnly);
+// editable ones their own colour (invalid = the default).
+void SetReadOnlyLook(QWidget *widget, bool readOnly, const QColor &editableColour = QColor());
