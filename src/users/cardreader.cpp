@@ -49,7 +49,8 @@ QString CardReaderDevicePrefix(TAppConfig &config) {
 bool StartCardReader(QObject *mainWindow) {
   if (programListenerStarted) return programListener && programListener->Active();
   programListenerStarted = true;
-  programListener = std::make_unique<TRawInputKeyboard>(CardReaderDevicePrefix(AppConfig()), mainWindow);
+  programListener =
+      std::make_unique<TRawInputKeyboard>(CardReaderDevicePrefix(AppConfig()), mainWindow);
   if (programListener->Active()) return true;
   // The platform said why; this line says what it means for the user.
   LogWarning(CardReaderUnavailableLog);

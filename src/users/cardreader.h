@@ -18,7 +18,6 @@
 // links in /dev/input/by-id; the default "vFFFFp0035" picks the reader by
 // vendor and product id whatever its name strings are.
 #include <QString>
-
 #include <memory>
 
 class QObject;

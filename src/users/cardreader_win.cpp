@@ -69,7 +69,8 @@ bool TRawInputKeyboardWin::HandleMessage(const MSG &message) {
   // RAWINPUT holds pointer-sized members: read into suitably aligned storage.
   std::vector<RAWINPUT> storage((announced + sizeof(RAWINPUT) - 1) / sizeof(RAWINPUT));
   UINT size = announced;
-  const UINT read = GetRawInputData(handle, RID_INPUT, storage.data(), &size, sizeof(RAWINPUTHEADER));
+  const UINT read =
+      GetRawInputData(handle, RID_INPUT, storage.data(), &size, sizeof(RAWINPUTHEADER));
   if (read != announced) {
     m_sink.RawInputSizeMismatch();
     return true;
@@ -97,7 +98,8 @@ bool TRawInputKeyboardWin::IsReader(HANDLE device) {
   const std::wstring name = DeviceName(device);
   m_sink.KeyboardDeviceName(name);
   m_lastDevice = device;
-  m_lastDeviceIsReader = !m_devicePathPrefix.empty() && name.find(m_devicePathPrefix) != std::wstring::npos;
+  m_lastDeviceIsReader =
+      !m_devicePathPrefix.empty() && name.find(m_devicePathPrefix) != std::wstring::npos;
   return m_lastDeviceIsReader;
 }
 

@@ -6,7 +6,6 @@
 // feeding when destroyed. Windows: raw keyboard input (cardreaderrawinput.cpp
 // over cardreader_win.cpp); Linux: evdev (cardreaderevdev.cpp).
 #include <QString>
-
 #include <memory>
 
 class QObject;

@@ -1,11 +1,10 @@
 #include "cardreaderbuffer.h"
 
+#include <QDeadlineTimer>
+#include <functional>
+
 #include "appclock.h"
 #include "messages.h"
-
-#include <QDeadlineTimer>
-
-#include <functional>
 
 namespace {
 

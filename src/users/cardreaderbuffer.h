@@ -17,7 +17,6 @@
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
-
 #include <memory>
 
 // A number is complete this many milliseconds after its last keystroke.
@@ -56,10 +55,10 @@ class TCardReaderBuffer {
   QObject *const m_target;
 
   QMutex m_lock;
-  QWaitCondition m_wake;              // a key arrived, or Stop()
-  QString m_pending;                  // the number being typed
-  qint64 m_lastKeyTime = 0;           // ms since the epoch; 0 = nothing pending
-  QQueue<QString> m_complete;         // announced, not yet taken; oldest first
+  QWaitCondition m_wake;       // a key arrived, or Stop()
+  QString m_pending;           // the number being typed
+  qint64 m_lastKeyTime = 0;    // ms since the epoch; 0 = nothing pending
+  QQueue<QString> m_complete;  // announced, not yet taken; oldest first
   bool m_stopping = false;
 
   std::unique_ptr<QThread> m_thread;

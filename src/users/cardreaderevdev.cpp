@@ -3,15 +3,6 @@
 
 #include "cardreaderevdev.h"
 
-#include "cardreaderbackend.h"
-#include "cardreaderbuffer.h"
-#include "runlog.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QSet>
-#include <QStringList>
-
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
@@ -20,11 +11,19 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringList>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "cardreaderbackend.h"
+#include "cardreaderbuffer.h"
+#include "runlog.h"
 
 namespace {
 
@@ -50,23 +49,23 @@ struct TKeyCharacter {
 
 // What MapVirtualKey(MAPVK_VK_TO_CHAR) gives for the same keys on Windows.
 constexpr TKeyCharacter KeyCharacters[] = {
-    {KEY_ESC, '\x1b'},    {KEY_1, '1'},          {KEY_2, '2'},          {KEY_3, '3'},
-    {KEY_4, '4'},         {KEY_5, '5'},          {KEY_6, '6'},          {KEY_7, '7'},
-    {KEY_8, '8'},         {KEY_9, '9'},          {KEY_0, '0'},          {KEY_MINUS, '-'},
-    {KEY_EQUAL, '='},     {KEY_BACKSPACE, '\b'}, {KEY_TAB, '\t'},       {KEY_Q, 'Q'},
-    {KEY_W, 'W'},         {KEY_E, 'E'},          {KEY_R, 'R'},          {KEY_T, 'T'},
-    {KEY_Y, 'Y'},         {KEY_U, 'U'},          {KEY_I, 'I'},          {KEY_O, 'O'},
-    {KEY_P, 'P'},         {KEY_LEFTBRACE, '['},  {KEY_RIGHTBRACE, ']'}, {KEY_ENTER, '\r'},
-    {KEY_A, 'A'},         {KEY_S, 'S'},          {KEY_D, 'D'},          {KEY_F, 'F'},
-    {KEY_G, 'G'},         {KEY_H, 'H'},          {KEY_J, 'J'},          {KEY_K, 'K'},
-    {KEY_L, 'L'},         {KEY_SEMICOLON, ';'},  {KEY_APOSTROPHE, '\''}, {KEY_GRAVE, '`'},
-    {KEY_BACKSLASH, '\\'}, {KEY_Z, 'Z'},         {KEY_X, 'X'},          {KEY_C, 'C'},
-    {KEY_V, 'V'},         {KEY_B, 'B'},          {KEY_N, 'N'},          {KEY_M, 'M'},
-    {KEY_COMMA, ','},     {KEY_DOT, '.'},        {KEY_SLASH, '/'},      {KEY_KPASTERISK, '*'},
-    {KEY_SPACE, ' '},     {KEY_KP7, '7'},        {KEY_KP8, '8'},        {KEY_KP9, '9'},
-    {KEY_KPMINUS, '-'},   {KEY_KP4, '4'},        {KEY_KP5, '5'},        {KEY_KP6, '6'},
-    {KEY_KPPLUS, '+'},    {KEY_KP1, '1'},        {KEY_KP2, '2'},        {KEY_KP3, '3'},
-    {KEY_KP0, '0'},       {KEY_KPDOT, '.'},      {KEY_102ND, '\\'},     {KEY_KPENTER, '\r'},
+    {KEY_ESC, '\x1b'},     {KEY_1, '1'},          {KEY_2, '2'},           {KEY_3, '3'},
+    {KEY_4, '4'},          {KEY_5, '5'},          {KEY_6, '6'},           {KEY_7, '7'},
+    {KEY_8, '8'},          {KEY_9, '9'},          {KEY_0, '0'},           {KEY_MINUS, '-'},
+    {KEY_EQUAL, '='},      {KEY_BACKSPACE, '\b'}, {KEY_TAB, '\t'},        {KEY_Q, 'Q'},
+    {KEY_W, 'W'},          {KEY_E, 'E'},          {KEY_R, 'R'},           {KEY_T, 'T'},
+    {KEY_Y, 'Y'},          {KEY_U, 'U'},          {KEY_I, 'I'},           {KEY_O, 'O'},
+    {KEY_P, 'P'},          {KEY_LEFTBRACE, '['},  {KEY_RIGHTBRACE, ']'},  {KEY_ENTER, '\r'},
+    {KEY_A, 'A'},          {KEY_S, 'S'},          {KEY_D, 'D'},           {KEY_F, 'F'},
+    {KEY_G, 'G'},          {KEY_H, 'H'},          {KEY_J, 'J'},           {KEY_K, 'K'},
+    {KEY_L, 'L'},          {KEY_SEMICOLON, ';'},  {KEY_APOSTROPHE, '\''}, {KEY_GRAVE, '`'},
+    {KEY_BACKSLASH, '\\'}, {KEY_Z, 'Z'},          {KEY_X, 'X'},           {KEY_C, 'C'},
+    {KEY_V, 'V'},          {KEY_B, 'B'},          {KEY_N, 'N'},           {KEY_M, 'M'},
+    {KEY_COMMA, ','},      {KEY_DOT, '.'},        {KEY_SLASH, '/'},       {KEY_KPASTERISK, '*'},
+    {KEY_SPACE, ' '},      {KEY_KP7, '7'},        {KEY_KP8, '8'},         {KEY_KP9, '9'},
+    {KEY_KPMINUS, '-'},    {KEY_KP4, '4'},        {KEY_KP5, '5'},         {KEY_KP6, '6'},
+    {KEY_KPPLUS, '+'},     {KEY_KP1, '1'},        {KEY_KP2, '2'},         {KEY_KP3, '3'},
+    {KEY_KP0, '0'},        {KEY_KPDOT, '.'},      {KEY_102ND, '\\'},      {KEY_KPENTER, '\r'},
     {KEY_KPSLASH, '/'},
 };
 
@@ -94,7 +93,8 @@ QStringList ByIdLinks(const QString &node) {
   QStringList links;
   const QString target = QFileInfo(node).canonicalFilePath();
   const QDir directory(ByIdDirectory);
-  for (const QFileInfo &link : directory.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+  for (const QFileInfo &link :
+       directory.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
     if (link.canonicalFilePath() == target) links << link.absoluteFilePath();
   return links;
 }
@@ -154,7 +154,8 @@ TEvdevCardReader::TEvdevCardReader(const QString &prefix, TCardReaderBuffer &buf
   m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   m_watchFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (m_stopFd < 0 || m_watchFd < 0 ||
-      inotify_add_watch(m_watchFd, InputDirectory.toLocal8Bit().constData(), IN_CREATE | IN_ATTRIB) < 0) {
+      inotify_add_watch(m_watchFd, InputDirectory.toLocal8Bit().constData(),
+                        IN_CREATE | IN_ATTRIB) < 0) {
     LogWarning(NoWatchLog, {InputDirectory, ErrorText()});
     return;
   }
@@ -176,7 +177,8 @@ TEvdevCardReader::~TEvdevCardReader() {
 
 void TEvdevCardReader::ScanDevices() {
   const QStringList nodes =
-      QDir(InputDirectory).entryList({EventNodePrefix + QLatin1Char('*')}, QDir::System, QDir::Name);
+      QDir(InputDirectory)
+          .entryList({EventNodePrefix + QLatin1Char('*')}, QDir::System, QDir::Name);
   for (const QString &node : nodes) Examine(InputDirectory + QLatin1Char('/') + node);
 }
 

@@ -3,16 +3,16 @@
 // and turns what it reports into buffer keys and run-log lines.
 #ifdef _WIN32
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QWidget>
+
 #include "cardreader_win.h"
 #include "cardreaderbackend.h"
 #include "cardreaderbuffer.h"
 #include "format.h"
 #include "runlog.h"
 #include "utilities.h"
-
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-#include <QWidget>
 
 namespace {
 

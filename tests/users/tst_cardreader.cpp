@@ -1,16 +1,15 @@
 // The card reader's completion rule, driven by a fake clock without a device:
 // a number is complete CardNumberCompleteMs after its last keystroke, each
 // number is announced once with UM_CARD_READ and taken once.
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+
 #include "appclock.h"
 #include "appconfig.h"
 #include "cardreader.h"
 #include "cardreaderbuffer.h"
 #include "messages.h"
-
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <atomic>
 
 namespace {
 
@@ -116,7 +115,8 @@ void TestCardReader::numbersAreSplitByTheQuietGap() {
 
   QCOMPARE(m_counter.count, numbers.size());
   QStringList taken;
-  for (QString number = buffer.TakeCardNumber(); !number.isEmpty(); number = buffer.TakeCardNumber())
+  for (QString number = buffer.TakeCardNumber(); !number.isEmpty();
+       number = buffer.TakeCardNumber())
     taken << number;
   QCOMPARE(taken, numbers);
 }
@@ -182,8 +182,10 @@ void TestCardReader::devicePrefixFromConfiguration_data() {
   QTest::addColumn<QString>("expected");
   const QString defaultPrefix = CardReaderDefaultPrefix();
   QTest::newRow("absent: default written") << QString() << defaultPrefix;
-  QTest::newRow("empty: default written") << QStringLiteral("CARD_READER_DEV_ID=\r\n") << defaultPrefix;
-  QTest::newRow("set: kept") << QStringLiteral("card_reader_dev_id=My Reader\r\n") << QStringLiteral("My Reader");
+  QTest::newRow("empty: default written")
+      << QStringLiteral("CARD_READER_DEV_ID=\r\n") << defaultPrefix;
+  QTest::newRow("set: kept") << QStringLiteral("card_reader_dev_id=My Reader\r\n")
+                             << QStringLiteral("My Reader");
 }
 
 void TestCardReader::devicePrefixFromConfiguration() {

@@ -1,24 +1,23 @@
 // The Linux card reader backend: key mapping, the device id text, and a real
 // virtual keyboard made through /dev/uinput (skipped where the kernel offers
 // no uinput).
-#include "cardreader.h"
-#include "cardreaderevdev.h"
-#include "identity.h"
-#include "messages.h"
-#include "runlog.h"
-
-#include <QTemporaryDir>
-#include <QtTest>
-
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/uinput.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <QTemporaryDir>
+#include <QtTest>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "cardreader.h"
+#include "cardreaderevdev.h"
+#include "identity.h"
+#include "messages.h"
+#include "runlog.h"
 
 namespace {
 
@@ -56,7 +55,8 @@ class TVirtualKeyboard {
     }
     char sysName[64] = {};
     if (ioctl(m_fd, UI_GET_SYSNAME(sizeof sysName), sysName) >= 0) {
-      const QDir device(QStringLiteral("/sys/devices/virtual/input/") + QString::fromLatin1(sysName));
+      const QDir device(QStringLiteral("/sys/devices/virtual/input/") +
+                        QString::fromLatin1(sysName));
       const QStringList events = device.entryList({QStringLiteral("event*")}, QDir::Dirs);
       if (!events.isEmpty()) m_node = QStringLiteral("/dev/input/") + events.first();
     }
@@ -67,7 +67,17 @@ class TVirtualKeyboard {
     close(m_fd);
   }
 
-  bool Valid() const { return m_fd >= 0 && !m_node.isEmpty(); }
+  // Why the keyboard cannot serve as a card reader here; empty when it can.
+  // The event node comes from devtmpfs or udev, which a container may lack.
+  QString Problem() const {
+    if (m_fd < 0) return QStringLiteral("uinput refused to make a keyboard");
+    if (m_node.isEmpty()) return QStringLiteral("the virtual keyboard has no event device");
+    if (!QTest::qWaitFor([this] { return QFile::exists(m_node); }))
+      return m_node + QStringLiteral(" did not appear (no devtmpfs or udev here)");
+    if (access(m_node.toLocal8Bit().constData(), R_OK) != 0)
+      return m_node + QStringLiteral(" is not readable for this user");
+    return {};
+  }
   QString Node() const { return m_node; }
 
   void Type(const QList<int> &keys) {
@@ -120,6 +130,7 @@ class TestCardReaderDevice : public QObject {
   void keysMapAsOnWindows_data();
   void keysMapAsOnWindows();
   void defaultPrefixMatchesTheReadersId();
+  void listenerWithoutReaderStopsCleanly();
   void readerPresentAtStartIsGrabbedAndRead();
   void readerPluggedInLaterIsPickedUp();
 
@@ -180,30 +191,43 @@ namespace {
 // Why no virtual keyboard can be made here; empty when one can.
 QString UinputUnavailable() {
   if (access(UinputPath, F_OK) != 0)
-    return QStringLiteral("/dev/uinput is missing on this machine (no uinput in the kernel; as root, "
-                          "\"modprobe uinput\" may add it): the virtual card reader cannot be made");
+    return QStringLiteral(
+        "/dev/uinput is missing on this machine (no uinput in the kernel; as root, "
+        "\"modprobe uinput\" may add it): the virtual card reader cannot be made");
   if (access(UinputPath, W_OK) != 0)
-    return QStringLiteral("/dev/uinput is not writable for this user: the virtual card reader cannot be made");
+    return QStringLiteral(
+        "/dev/uinput is not writable for this user: the virtual card reader cannot be made");
+  if (!QFileInfo::exists(QStringLiteral("/dev/input")))
+    return QStringLiteral("/dev/input is missing: no input devices to watch here");
   return {};
 }
 
 }  // namespace
 
-#define REQUIRE_UINPUT()                                             \
-  do {                                                               \
-    const QString why = UinputUnavailable();                         \
-    if (!why.isEmpty()) QSKIP(qPrintable(why));                      \
+#define SKIP_UNLESS(problem)                    \
+  do {                                          \
+    const QString why = (problem);              \
+    if (!why.isEmpty()) QSKIP(qPrintable(why)); \
   } while (false)
+
+// No device matches: the listener runs, reads nothing, and its device thread
+// ends when it goes.
+void TestCardReaderDevice::listenerWithoutReaderStopsCleanly() {
+  if (!QFileInfo::exists(QStringLiteral("/dev/input"))) QSKIP("/dev/input is missing here");
+  TCardReadCounter counter;
+  TRawInputKeyboard listener(QString::fromLatin1(UniqueName("absent reader")), &counter);
+  QVERIFY(listener.Active());
+  QCOMPARE(listener.TakeCardNumber(), QString());
+}
 
 // The default prefix finds the reader by its vendor and product id; a keyboard
 // with another id and name is neither grabbed nor read.
 void TestCardReaderDevice::readerPresentAtStartIsGrabbedAndRead() {
-  REQUIRE_UINPUT();
+  SKIP_UNLESS(UinputUnavailable());
   TVirtualKeyboard reader(UniqueName("reader"), 0xffff, 0x0035);
   TVirtualKeyboard keyboard(UniqueName("keyboard"), 0x1234, 0x5678);
-  QVERIFY(reader.Valid());
-  QVERIFY(keyboard.Valid());
-  QTRY_VERIFY(QFile::exists(reader.Node()) && QFile::exists(keyboard.Node()));
+  SKIP_UNLESS(reader.Problem());
+  SKIP_UNLESS(keyboard.Problem());
 
   TCardReadCounter counter;
   TRawInputKeyboard listener(CardReaderDefaultPrefix(), &counter);
@@ -220,14 +244,14 @@ void TestCardReaderDevice::readerPresentAtStartIsGrabbedAndRead() {
 
 // A reader attached after the start is found by its name and grabbed.
 void TestCardReaderDevice::readerPluggedInLaterIsPickedUp() {
-  REQUIRE_UINPUT();
+  SKIP_UNLESS(UinputUnavailable());
   const QByteArray name = UniqueName("late reader");
   TCardReadCounter counter;
   TRawInputKeyboard listener(QString::fromLatin1(name), &counter);
   QVERIFY(listener.Active());
 
   TVirtualKeyboard reader(name, 0x1234, 0x0001);
-  QVERIFY(reader.Valid());
+  SKIP_UNLESS(reader.Problem());
   QTRY_VERIFY(RunLogHas(QStringLiteral("Card reader %1 in use").arg(reader.Node())));
   QVERIFY(reader.GrabbedElsewhere());
   reader.Type(CardKeys);
