@@ -1,5 +1,6 @@
 #include "usersession.h"
 
+#include "actinguser.h"
 #include "commatext.h"
 #include "dm.h"
 #include "password.h"
@@ -105,8 +106,19 @@ bool TUserSession::HoldsPrivilege(const QString &privilege) const {
   return Privileges.contains(privilege, Qt::CaseInsensitive);
 }
 
-TUserSession &UserSession() {
+namespace {
+// The program's session, which the data layer (operation log, ERP updates)
+// then knows as the acting user.
+TUserSession &NewProgramSession() {
   static TUserSession session;
+  InstallActingUserProvider(
+      [] { return TActingUser{session.LoginID, session.UserName, session.Client}; });
+  return session;
+}
+}  // namespace
+
+TUserSession &UserSession() {
+  static TUserSession &session = NewProgramSession();
   return session;
 }
 
