@@ -71,7 +71,8 @@ class TReference {
       if (std::string_view(mysql_fetch_field_direct(meta, i)->name) == "batch_num") batchColumn = int(i);
     mysql_free_result(meta);
 
-    std::vector<std::vector<char>> buffers(columns, std::vector<char>(1 << 20));
+    // Longer values are counted by their length and truncated in the buffer.
+    std::vector<std::vector<char>> buffers(columns, std::vector<char>(1 << 16));
     std::vector<unsigned long> lengths(columns);
     std::vector<my_bool> nulls(columns), errors(columns);
     std::vector<MYSQL_BIND> results(columns);

@@ -207,7 +207,7 @@ simdjson::error_code TTechCardBuilder::Impl::readMembers(std::string_view text) 
     const TTechCardParamDef *def = defs.ResolveJsonKey(field.key);
     TMember member;
     valueText(field.value, member.kind, member.offset, member.length);
-    paramSlots.push_back({def, member.offset, member.length});
+    paramSlots.push_back({quint32(def->Index()), member.offset, member.length});
     const int k = keyOf(def);
     if (k >= 0 && members[size_t(k)].kind == TJsonKind::Absent) members[size_t(k)] = member;
   }
@@ -291,10 +291,10 @@ void TTechCardBuilder::Impl::rankDefinitions() {
 void TTechCardBuilder::Impl::sortByOrd(std::vector<TTechCardParams::Slot> &sorted) {
   if (rankOfDef.size() != size_t(defs.Count())) rankDefinitions();
   std::fill(rankStarts.begin(), rankStarts.end(), 0);
-  for (const auto &slot : paramSlots) ++rankStarts[rankOfDef[size_t(slot.def->Index())] + 1];
+  for (const auto &slot : paramSlots) ++rankStarts[rankOfDef[slot.def] + 1];
   for (size_t r = 1; r < rankStarts.size(); ++r) rankStarts[r] += rankStarts[r - 1];
   sorted.resize(paramSlots.size());
-  for (const auto &slot : paramSlots) sorted[rankStarts[rankOfDef[size_t(slot.def->Index())]]++] = slot;
+  for (const auto &slot : paramSlots) sorted[rankStarts[rankOfDef[slot.def]]++] = slot;
 }
 
 TTechCardBuilder::TTechCardBuilder(TTechCardParamDefs &defs, const TErpConfig *rawMaterialTypes,
@@ -328,7 +328,7 @@ std::unique_ptr<TTechCard> TTechCardBuilder::Build(const std::vector<std::string
   for (size_t i = 0; i < values.size(); ++i) {
     if (!b.columnDefs[i]) continue;
     const quint32 offset = b.append(values[i]);
-    b.paramSlots.push_back({b.columnDefs[i], offset, quint32(values[i].size())});
+    b.paramSlots.push_back({quint32(b.columnDefs[i]->Index()), offset, quint32(values[i].size())});
     for (size_t c = 0; c < kColumnCount; ++c)
       if (b.columnIndex[c] == int(i)) headerOffset[c] = offset;
   }
@@ -369,6 +369,7 @@ std::unique_ptr<TTechCard> TTechCardBuilder::Build(const std::vector<std::string
   }
   card->m_outdated = b.text(kPOutdated) == "1";
 
+  card->m_params.m_defs = &b.defs;
   b.sortByOrd(card->m_params.m_slots);
   return card;
 }

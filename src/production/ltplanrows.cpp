@@ -6,6 +6,7 @@
 #include "ltplan.h"
 #include "runlog.h"
 #include "sysparams.h"
+#include "utilities.h"
 
 #include <algorithm>
 
@@ -22,6 +23,7 @@ const QString kMiddleShift = QStringLiteral("中班");
 const QString kTraceFound = QStringLiteral("%s => %s");
 const QString kTraceMissing = QStringLiteral("%s => <未找到机台：%s>");
 const QString kTwistWord = QStringLiteral("捻");
+const QString kTotalCaption = QStringLiteral("合计");
 
 // The comma text of a list: an entry holding a blank, a comma, a double
 // quote or a control character is quoted, inner quotes doubled.
@@ -43,6 +45,29 @@ QString CommaText(const QStringList &entries) {
 }
 
 }  // namespace
+
+QString TLTPlanRow::Cell(int column) const {
+  switch (column) {
+    case lcTwistSpec:
+      return TwistSpec;
+    case lcTubeSpec:
+      return TubeSpec;
+    case lcFlag:
+      return Flag;
+    case lcNote:
+      return Note;
+    default:
+      return column >= lcTotal && column <= lcShift3 ? FormatThousands(TubesOf(TLTPlanColumn(column)))
+                                                     : QString();
+  }
+}
+
+QStringList TLTPlanRows::TotalCells() const {
+  if (m_rows.empty()) return {};
+  QStringList cells = {QString::number(m_rows.size() + 1), kTotalCaption};
+  for (const int total : m_totals) cells.append(FormatThousands(total));
+  return cells;
+}
 
 QStringList TLTPlanRows::ColumnTitles(const QDate &planDate) {
   const int previousDay = planDate.addDays(-1).day();

@@ -40,6 +40,8 @@ struct TLTPlanRow {
   bool Conflict = false;  // its marking also stands for another nylon
 
   int TubesOf(TLTPlanColumn column) const { return Tubes[size_t(column - lcTotal)]; }
+  // The text of column 1 … 8; tube counts with thousands separators.
+  QString Cell(int column) const;
 };
 
 class TLTPlanRows {
@@ -52,6 +54,10 @@ class TLTPlanRows {
   bool HasConflict() const { return m_hasConflict; }
   // Column sums of lcTotal … lcShift3.
   const std::array<int, 4> &Totals() const { return m_totals; }
+  // The total row under the grid (empty when there are no rows): 0 the
+  // grid's row count with its header row (continuing the numbering), 1
+  // "合计", 2 … 5 the totals of columns 4 … 7 with thousands separators.
+  QStringList TotalCells() const;
   // The remark memo: empty, or a first line and one line per changed kind.
   const QStringList &RemarkLines() const { return m_remarkLines; }
 

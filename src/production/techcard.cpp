@@ -30,7 +30,7 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to) {
 // --- parameters -------------------------------------------------------------
 
 const TTechCardParamDef *TTechCardParam::Def() const {
-  return m_card->m_params.m_slots[size_t(m_index)].def;
+  return m_card->m_params.DefAt(m_index);
 }
 
 std::string_view TTechCardParam::ValueUtf8() const {
@@ -65,7 +65,7 @@ QString TTechCardParam::DisplayValue() const {
 
 TTechCardParam TTechCardParams::FindByCaption(const QString &caption) const {
   for (int i = 0; i < Count(); ++i) {
-    const TTechCardParamDef *def = m_slots[size_t(i)].def;
+    const TTechCardParamDef *def = DefAt(i);
     if (def->Caption == caption || def->DisplayName(false) == caption ||
         def->DisplayName(true) == caption)
       return TTechCardParam(m_card, i);
@@ -75,7 +75,7 @@ TTechCardParam TTechCardParams::FindByCaption(const QString &caption) const {
 
 TTechCardParam TTechCardParams::FindByFieldName(const QString &fieldName) const {
   for (int i = 0; i < Count(); ++i)
-    if (m_slots[size_t(i)].def->FieldName == fieldName) return TTechCardParam(m_card, i);
+    if (DefAt(i)->FieldName == fieldName) return TTechCardParam(m_card, i);
   return {};
 }
 

@@ -70,13 +70,16 @@ class TTechCardParams {
   friend class TTechCard;
   friend class TTechCardParam;
   friend class TTechCardBuilder;
-  // 16 bytes per value: a card carries some 130 of them.
+  // 12 bytes per value: a card carries some 130 of them.
   struct Slot {
-    const TTechCardParamDef *def;
+    quint32 def;     // index in the definitions
     quint32 offset;  // into the card's arena
     quint32 length;
   };
+  const TTechCardParamDef *DefAt(int index) const { return m_defs->At(int(m_slots[size_t(index)].def)); }
+
   const TTechCard *m_card = nullptr;
+  const TTechCardParamDefs *m_defs = nullptr;
   std::vector<Slot> m_slots;
 };
 
