@@ -106,6 +106,22 @@ class PlanFixture {
     db.ExecErp(QStringLiteral("delete from ct_plan_detail where id=%1").arg(id));
   }
 
+  // A row of the date's current mirror version (1 unless given).
+  void MirrorRow(int machine, const QString &cyNo, const QString &up, const QString &down,
+                 const QDateTime &start, int version = 1) const {
+    db.ExecApp(QStringLiteral("insert into bf_plan_from_erp(plan_date, machine_num, "
+                              "machine_plan_num_start, machine_plan_num, plan_num, cy_no, "
+                              "dir_upper, dir_lower, plan_start) values ('%1', 'BF%2', 1, %3, %3, "
+                              "'%4', '%5', '%6', '%7')")
+                   .arg(date.toString(Qt::ISODate))
+                   .arg(machine)
+                   .arg(version)
+                   .arg(cyNo, up, down, start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+  }
+  QDateTime Time(int hour, int minute = 0, int second = 0, int days = 0) const {
+    return QDateTime(date.addDays(days), QTime(hour, minute, second));
+  }
+
   // The date's mirror rows "machine:start-end:plan_num:printed:cy_no:up/down",
   // ";"-separated in machine and version order.
   QString MirrorRows() const {
