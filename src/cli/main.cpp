@@ -5,6 +5,7 @@
 // Failures go to standard error with exit code 1; usage errors exit with 2.
 #include "cardjson.h"
 #include "identity.h"
+#include "plancommands.h"
 #include "sqlerror.h"
 #include "techcards.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char *argv[]) {
   parser.setApplicationDescription(kDescription);
   parser.addHelpOption();
   parser.addOption({"filter", "cards: only batch numbers containing TEXT.", "TEXT"});
+  AddPlanOptions(parser);
   parser.addPositionalArgument("command", "cards, card or flag-conflicts");
   parser.addPositionalArgument("batch", "card: the batch number", "[BATCH]");
   parser.process(app);
@@ -75,6 +77,7 @@ int main(int argc, char *argv[]) {
     if (command == "cards" && args.size() == 1) return listCards(parser.value("filter"));
     if (command == "card" && args.size() == 2) return showCard(args[1]);
     if (command == "flag-conflicts" && args.size() == 1) return flagConflicts();
+    if (IsPlanCommand(command) && args.size() == 1) return RunPlanCommand(command, parser);
   } catch (const EKorvaneError &e) {
     return fail(e.Message(), 1);
   } catch (const std::exception &e) {
