@@ -7,7 +7,11 @@
 #include "dm.h"
 #include "glyph.h"
 #include "identity.h"
+#include "cardreader.h"
+#include "logon.h"
 #include "mainwindow.h"
+#include "modulelist.h"
+#include "productiondata.h"
 #include "messageboxdialog.h"
 #include "options.h"
 #include "progress.h"
@@ -35,17 +39,21 @@ int Run(int &argc, char **argv) {
   const TAppOptions options = ParseOptions(QCoreApplication::arguments());
   if (options.Delay) QThread::msleep(StartDelayMs);
 
+  RegisterAllModules();
   auto mainWindow = std::make_unique<TfmMain>(options);
   mainWindow->ShowAsConfigured();
   const int exitCode = application.exec();
 
   FinalizeAppConfig();
   // The connecting thread posts to the main window: it must have ended
-  // before the window goes.
-  fmDM().WaitConnectingThread();
+  // before the window goes. A production-data load still running is told
+  // to stop first.
+  mainWindow->LogOn().StopLoading();
+  StopCardReader();
   FinalizeAppBusy();
   FinalizeProgress();
   mainWindow.reset();
+  FreeProductionData();
   StopRunLog();
   return exitCode;
 }

@@ -4,6 +4,7 @@
 #include "dm.h"
 #include "format.h"
 #include "glyph.h"
+#include "logon.h"
 #include "messagebox.h"
 #include "messages.h"
 #include "runlog.h"
@@ -22,7 +23,6 @@ namespace {
 const QString ApplicationTitle = QStringLiteral("Korvane");
 const QString VersionText = QStringLiteral("【版本：%s；编译时间：%s】");
 const QString ConnectingText = QStringLiteral("正在连接数据库...");
-const QString ConnectedText = QStringLiteral("数据库已连接");
 const QString ConnectFailedText = QStringLiteral("数据库连接失败，请查看程序日志。");
 const QString ShutdownQuestion = QStringLiteral("确定要关机吗？");
 const QString ShutdownFailedText = QStringLiteral("无法启动关机程序 %s");
@@ -30,7 +30,6 @@ const QString FormFontName = QStringLiteral("微软雅黑 Light");
 const QString ButtonFontName = QStringLiteral("微软雅黑");
 constexpr int FormFontPixels = 19;
 constexpr int FlashPromptMs = 500;
-constexpr int IdleLogOffMs = 300000;
 
 #ifdef Q_OS_WIN
 const QString ShutdownProgram = QStringLiteral("shutdown");
@@ -54,6 +53,8 @@ TfmMain::TfmMain(const TAppOptions &options, QWidget *parent)
 }
 
 TfmMain::~TfmMain() {
+  // The loader thread posts to this window: it must be over first.
+  m_logOn->StopLoading();
   if (mainWindow == this) mainWindow = nullptr;
 }
 
@@ -90,6 +91,9 @@ void TfmMain::FormCreate() {
 
   connect(ui->sbtShutdown, &QToolButton::clicked, this, &TfmMain::sbtShutdownClick);
   ui->imgToolkitLogo->installEventFilter(this);
+
+  m_logOn = new TLogOnSequence(*this);
+  m_logOn->FormCreate();
 }
 
 void TfmMain::LoadPictures() {
@@ -116,6 +120,9 @@ TMainStatusBar *TfmMain::StatusBar() const { return ui->SB; }
 QWidget *TfmMain::WorkArea() const { return ui->pnWorkArea; }
 QGridLayout *TfmMain::WorkAreaLayout() const { return ui->loWorkArea; }
 QVBoxLayout *TfmMain::ModuleButtonsLayout() const { return ui->loModuleButtons; }
+QWidget *TfmMain::ButtonPanel() const { return ui->pnButtons; }
+QAbstractButton *TfmMain::LogOffButton() const { return ui->sbtLogOff; }
+int TfmMain::ModuleButtonHeight() const { return ui->sbtShutdown->height(); }
 
 void TfmMain::SetStatusText(const QString &text) { ui->SB->SetStatusText(text); }
 void TfmMain::SetProgress(int progress) { ui->SB->SetProgress(progress); }
@@ -143,6 +150,9 @@ bool TfmMain::HandleUserMessage(const TUserMessageEvent &message) {
     case UM_DB_CONNECTED: OnDbConnected(); return true;
     case UM_DB_CONNECT_FAILED: OnDbConnectFailed(); return true;
     case UM_PROGRESS: OnProgress(message.wParam, message.lParam); return true;
+    case UM_LOG_OFF: m_logOn->OnLogOff(message.wParam != 0); return true;
+    case UM_LOG_ON: m_logOn->OnLogOn(message.wParam != 0); return true;
+    case UM_CARD_READ: m_logOn->OnCardRead(); return true;
     default: return false;
   }
 }
@@ -158,10 +168,7 @@ void TfmMain::OnDbConnecting() {
   AppBusy(true);
 }
 
-void TfmMain::OnDbConnected() {
-  AppBusy(false);
-  SetStatusText(ConnectedText);
-}
+void TfmMain::OnDbConnected() { m_logOn->OnDbConnected(); }
 
 void TfmMain::OnDbConnectFailed() {
   AppBusy(false);
@@ -174,7 +181,7 @@ void TfmMain::OnProgress(qint64 position, qint64 maximum) {
   SetProgress(maximum <= 0 ? 100 : int(qRound64(100.0 * double(position) / double(maximum))));
 }
 
-void TfmMain::DataLoadCallback() {}
+void TfmMain::DataLoadCallback() { m_logOn->DataLoadCallback(); }
 
 void TfmMain::tmFlashPromptTimer() { ui->SB->ClockTick(); }
 

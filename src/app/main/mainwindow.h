@@ -15,11 +15,16 @@ namespace Ui {
 class TfmMain;
 }
 
+class QAbstractButton;
 class QGridLayout;
 class QTimer;
 class QVBoxLayout;
+class TLogOnSequence;
 class TMainStatusBar;
 class TUserMessageEvent;
+
+// Idle log-off after this long without user input.
+inline constexpr int IdleLogOffMs = 300000;
 
 class TfmMain : public QWidget {
   Q_OBJECT
@@ -46,6 +51,11 @@ class TfmMain : public QWidget {
   // The module buttons go here, below sbtLogOff.
   QVBoxLayout *ModuleButtonsLayout() const;
   QTimer *IdleTimer() const { return m_idleTimer; }
+  QWidget *ButtonPanel() const;
+  QAbstractButton *LogOffButton() const;
+  // Module buttons are as high as the shut-down button.
+  int ModuleButtonHeight() const;
+  TLogOnSequence &LogOn() const { return *m_logOn; }
 
  protected:
   bool event(QEvent *event) override;
@@ -73,6 +83,7 @@ class TfmMain : public QWidget {
   QTimer *m_flashPromptTimer = nullptr;
   QTimer *m_idleTimer = nullptr;
   bool m_startPosted = false;
+  TLogOnSequence *m_logOn = nullptr;
 };
 
 // The main window while it exists, else nullptr.

@@ -1,0 +1,201 @@
+// The log-on sequence on the real databases: start-up, login, the wait for
+// the production data, module buttons by privilege, log-off by button and
+// by idleness, and card routing. A timer answers the modal login dialog
+// from inside its own event loop.
+#include "apptest.h"
+#include "appmodules.h"
+#include "dm.h"
+#include "logon.h"
+#include "mainwindow.h"
+#include "modulelist.h"
+#include "productiondata.h"
+#include "runlog.h"
+#include "statusbar.h"
+#include "testdatabase.h"
+#include "userlogin.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+// Calls act(dialog) once for each login dialog that becomes the active modal
+// window; act decides what to type and which button to press.
+class TLoginResponder : public QObject {
+ public:
+  using Act = std::function<void(TdlgUserLogin &)>;
+  explicit TLoginResponder(Act act) : m_act(std::move(act)) { startTimer(30); }
+  int dialogs = 0;
+  QStringList prompts;
+
+ protected:
+  void timerEvent(QTimerEvent *) override {
+    auto *dialog = qobject_cast<TdlgUserLogin *>(QApplication::activeModalWidget());
+    if (!dialog || dialog == m_last) return;
+    m_last = dialog;
+    ++dialogs;
+    prompts << dialog->findChild<QLabel *>(QStringLiteral("lbPrompt"))->text();
+    m_act(*dialog);
+  }
+
+ private:
+  Act m_act;
+  QPointer<TdlgUserLogin> m_last;
+};
+
+void typeLogin(TdlgUserLogin &dialog, const QString &loginId) {
+  dialog.findChild<QLineEdit *>(QStringLiteral("leLoginID"))->setText(loginId);
+  dialog.findChild<QLineEdit *>(QStringLiteral("lePasswd"))->clear();
+  QMetaObject::invokeMethod(dialog.findChild<QAbstractButton *>(QStringLiteral("bbtOK")), "click", Qt::QueuedConnection);
+}
+
+void cancel(TdlgUserLogin &dialog) {
+  QMetaObject::invokeMethod(dialog.findChild<QAbstractButton *>(QStringLiteral("bbtCancel")), "click", Qt::QueuedConnection);
+}
+
+QAbstractButton *moduleButton(TfmMain &main, int index) {
+  return main.findChild<QAbstractButton *>(QStringLiteral("sbtModule%1").arg(index));
+}
+
+}  // namespace
+
+class TestLogOn : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    UsePrivateDataFolder();
+    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    InstallStandIn(QStringLiteral("ping"), "#!/bin/sh\necho '64 bytes from 127.0.0.1: ttl=64'\n");
+    RegisterAllModules();
+  }
+
+  void init() {
+    StartRunLog();
+    m_db = std::make_unique<TestDatabase>();
+    m_db->ExecApp(QStringLiteral(
+        "insert into desktop_app_users (login_id, login_passwd, user_name, card_id, login_forbidden, privileges) values"
+        " ('leader', '', '班长', '8800123', 0, '络筒计划.'),"
+        " ('nobody', '', '无权限', null, 0, '')"));
+  }
+
+  void cleanup() {
+    if (m_main) m_main->LogOn().StopLoading();
+    m_main.reset();
+    FreeProductionData();
+    m_db.reset();
+    StopRunLog();
+  }
+
+  void loginEnablesModulesByPrivilege() {
+    TMessageResponder boxes;
+    TLoginResponder login([](TdlgUserLogin &d) { typeLogin(d, QStringLiteral("leader")); });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->LogOn().DataLoaded() && moduleButton(*m_main, 0)->isEnabled(), 30000);
+    QVERIFY(moduleButton(*m_main, 3)->isEnabled());
+    QVERIFY(!moduleButton(*m_main, 1)->isEnabled());
+    QCOMPARE(moduleButton(*m_main, 1)->toolTip(), QStringLiteral("您未被授权使用"));
+    QVERIFY(m_main->LogOffButton()->isEnabled());
+    QTRY_VERIFY(m_main->StatusBar()->StatusText().startsWith(QStringLiteral("屏幕分辨率：")));
+    QCOMPARE(login.prompts, QStringList{QStringLiteral("请刷卡或输入登录名、密码")});
+    QVERIFY(boxes.requests.isEmpty());
+  }
+
+  void cancellingTheFirstLoginEndsTheProgram() {
+    TLoginResponder login([](TdlgUserLogin &d) { cancel(d); });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(login.dialogs == 1 && !m_main->isVisible(), 30000);
+    QVERIFY(!m_main->LogOffButton()->isEnabled());
+  }
+
+  void failedLoadStillReachesAUsableState() {
+    m_db->ExecErp(QStringLiteral("drop table ct_technology"));
+    TMessageResponder boxes;
+    TLoginResponder login([](TdlgUserLogin &d) { typeLogin(d, QStringLiteral("nobody")); });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.requests.isEmpty(), 30000);
+    QVERIFY(boxes.requests.first().text.startsWith(QStringLiteral("生产系统数据加载失败：")));
+    QVERIFY(m_main->StatusBar()->Failed());
+    QVERIFY(moduleButton(*m_main, 0)->isEnabled());  // "我的帐户" needs no privilege
+    QVERIFY(!moduleButton(*m_main, 3)->isEnabled());
+    QTRY_VERIFY(RunLogLines().join('\n').contains(QStringLiteral("数据库连接后调用回调函数失败：")));
+  }
+
+  void logOffByButtonThenCancelKeepsTheUser() {
+    TMessageResponder boxes;
+    int round = 0;
+    TLoginResponder login([&round](TdlgUserLogin &d) {
+      if (round++ == 0)
+        typeLogin(d, QStringLiteral("leader"));
+      else
+        cancel(d);
+    });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);
+    AppModules().ShowModule(0);
+    QCOMPARE(AppModules().OpenModules().size(), 1);
+    m_main->LogOffButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(login.dialogs == 2, 10000);
+    QTRY_VERIFY(moduleButton(*m_main, 3)->isEnabled());
+    QVERIFY(AppModules().OpenModules().isEmpty());
+    QVERIFY(m_main->isVisible());
+  }
+
+  void idleLogOffCannotBeCancelled() {
+    TMessageResponder boxes;
+    int round = 0;
+    TLoginResponder login([&round](TdlgUserLogin &d) {
+      if (round++ == 0) typeLogin(d, QStringLiteral("leader"));
+      else cancel(d);
+    });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);
+    m_main->IdleTimer()->start(100);
+    QTRY_VERIFY_WITH_TIMEOUT(login.dialogs == 2, 10000);
+    QCOMPARE(login.prompts.last(), QStringLiteral("空闲超过5分钟，重新登录"));
+    QVERIFY(RunLogLines().join('\n').contains(QStringLiteral("空闲超过5分钟，自动注销，用户必须重新登陆")));
+    QTRY_VERIFY(!m_main->isVisible() || !m_main->LogOffButton()->isEnabled());
+    QVERIFY(!moduleButton(*m_main, 3)->isEnabled());  // the previous user did not carry on
+  }
+
+  void noIdleLogOffWhileAModalDialogIsOpen() {
+    TMessageResponder boxes;
+    TLoginResponder login([](TdlgUserLogin &d) { typeLogin(d, QStringLiteral("leader")); });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);
+    m_main->IdleTimer()->start(100);
+    QMessageBox box(m_main.get());
+    QTimer::singleShot(800, &box, &QDialog::accept);
+    box.exec();
+    QCOMPARE(login.dialogs, 1);
+    QVERIFY(!RunLogLines().join('\n').contains(QStringLiteral("自动注销")));
+  }
+
+  void cardsGoToTheLoginDialogOrTheActiveModule() {
+    TMessageResponder boxes;
+    TLoginResponder login([this](TdlgUserLogin &) { m_main->LogOn().RouteCard(QStringLiteral("8800123")); });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);  // logged in by card
+    AppModules().ShowModule(0);
+    m_main->LogOn().RouteCard(QStringLiteral("5550001"));
+    auto *card = AppModules().ActiveModule()->findChild<QLineEdit *>(QStringLiteral("leCardID"));
+    QCOMPARE(card->text(), QStringLiteral("5550001"));
+  }
+
+ private:
+  void start() {
+    m_main = std::make_unique<TfmMain>(TAppOptions{});
+    m_main->show();
+  }
+
+  std::unique_ptr<TestDatabase> m_db;
+  std::unique_ptr<TfmMain> m_main;
+};
+
+QTEST_MAIN(TestLogOn)
+#include "tst_logon.moc"
