@@ -26,9 +26,11 @@ const QString kCountCurrentRows = QStringLiteral(
     "machine_plan_num=:old_plan_num");
 const QString kSetPlanNum = QStringLiteral(
     "update bf_plan_from_erp set plan_num=:new_plan_num where plan_date=:plan_date");
-const QString kCarryRows = QStringLiteral(
-    "update bf_plan_from_erp set machine_plan_num=:new_plan_num where plan_date=:plan_date and "
-    "machine_plan_num=:old_plan_num");
+// The new version and the carried rows in one statement; the carried
+// machines' condition is appended (MachineCondition) before the closing ")".
+const QString kSetPlanNumAndCarry = QStringLiteral(
+    "update bf_plan_from_erp set plan_num=:new_plan_num, machine_plan_num=if(machine_plan_num="
+    ":old_plan_num%1, :new_plan_num, machine_plan_num) where plan_date=:plan_date");
 
 const QString kVersionLimit =
     QStringLiteral("%s的包覆计划已有%d个版本，不能再生成新版本");
@@ -198,21 +200,20 @@ bool TBFPlanMirror::CurrentRowsOutside(TTransaction &transaction,
   return found;
 }
 
-// The unchanged machines' rows are carried in one statement rather than one
-// per machine: a reload sends a fixed number of statements besides the
-// per-machine calls.
+// The date's rows take the new version number, and the unchanged machines'
+// rows are carried into it, in one statement rather than one per machine:
+// a reload sends a fixed number of statements besides the per-machine calls.
 void TBFPlanMirror::MakeVersion(TTransaction &transaction, const QStringList &carried,
                                 int planNum, int newPlanNum) {
   auto query = fmDM().NewAppQuery(&transaction);
-  query->SetSQL(kSetPlanNum);
+  if (carried.isEmpty()) {
+    query->SetSQL(kSetPlanNum);
+  } else {
+    query->SetSQL(kSetPlanNumAndCarry.arg(MachineCondition("in", int(carried.size()))));
+    query->SetInt("old_plan_num", planNum);
+    BindMachines(*query, carried);
+  }
   query->SetInt("new_plan_num", newPlanNum);
   query->SetDate("plan_date", m_planDate);
-  query->ExecSQL();
-  if (carried.isEmpty()) return;
-  query->SetSQL(kCarryRows + MachineCondition("in", int(carried.size())));
-  query->SetInt("new_plan_num", newPlanNum);
-  query->SetDate("plan_date", m_planDate);
-  query->SetInt("old_plan_num", planNum);
-  BindMachines(*query, carried);
   query->ExecSQL();
 }
