@@ -159,7 +159,7 @@ void TAttendances::SaveAll(TTransaction &transaction) {
   for (const auto &record : m_records) record->Save(transaction);
 }
 
-void ListWorkGroups(const QString &dept, TStrings<> &strings) {
+void TAttendances::ListWorkGroups(const QString &dept, TStrings<> &strings) {
   TStringsUpdate update(strings);
   strings.Clear();
   auto query = fmDM().NewAppQuery();

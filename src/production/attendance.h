@@ -70,10 +70,10 @@ class TAttendances {
                     const QString &workGroup, bool create);
   void SaveAll(TTransaction &transaction);
 
+  // Empties strings and adds every work group recorded for the department,
+  // in ascending order.
+  static void ListWorkGroups(const QString &dept, TStrings<> &strings);
+
  private:
   std::vector<std::unique_ptr<TAttendance>> m_records;
 };
-
-// Empties strings and adds every work group recorded for the department,
-// in ascending order.
-void ListWorkGroups(const QString &dept, TStrings<> &strings);

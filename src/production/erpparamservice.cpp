@@ -92,14 +92,15 @@ TErpServiceAnswer ParseAnswer(const QByteArray &body) {
     return Failed(Format(kNotJson, {parseError.errorString()}));
   if (!document.isObject()) return Failed(Format(kNotJson, {QString::fromUtf8(body)}));
   const QJsonObject answer = document.object();
-  if (answer.value(QLatin1String("status")).toString().compare(QLatin1String("y"),
-                                                                Qt::CaseInsensitive) != 0) {
+  const QString status = answer.value(QLatin1String("status")).toString();
+  if (status.compare(QLatin1String("y"), Qt::CaseInsensitive) != 0) {
     const QString error = answer.value(QLatin1String("error")).toString();
     return Failed(error.isEmpty() ? kNoReason : error);
   }
   qint64 updateAt = 0;
   const QJsonValue data = answer.value(QLatin1String("data"));
-  if (!data.isObject() || !ReadUpdateTime(data.toObject().value(QLatin1String("update_at")), updateAt))
+  if (!data.isObject() ||
+      !ReadUpdateTime(data.toObject().value(QLatin1String("update_at")), updateAt))
     return Failed(kNoUpdateTime);
   return TErpServiceAnswer{true, updateAt, QString()};
 }

@@ -5,6 +5,7 @@
 #include "format.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -132,11 +133,29 @@ void TTechCardParamDefs::Load() {
   query->Close();
 }
 
-// FNV-1a: keys are a few bytes ("p123"), so a simple byte hash is fastest.
+// A multiplicative hash over 8-byte words: the ERP's keys ("p123") are one
+// word, so a look-up costs one multiplication.
 quint64 TParamDefIndex::Hash(std::string_view key) {
-  quint64 hash = 14695981039346656037ull;
-  for (const char c : key) hash = (hash ^ quint8(c)) * 1099511628211ull;
+  quint64 hash = key.size();
+  for (size_t at = 0; at < key.size(); at += 8) {
+    quint64 word = 0;
+    std::memcpy(&word, key.data() + at, std::min<size_t>(8, key.size() - at));
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  }
   return hash;
+}
+
+quint64 TParamDefIndex::Pack(std::string_view key) {
+  quint64 packed = 0;
+  std::memcpy(&packed, key.data(), std::min<size_t>(key.size(), sizeof packed));
+  return packed;
+}
+
+bool TParamDefIndex::Matches(const TEntry &entry, quint64 hash, std::string_view key) {
+  if (entry.hash != hash || entry.length != key.size()) return false;
+  if (key.size() <= sizeof entry.packed) return entry.packed == Pack(key);
+  return entry.def->Key() == key;
 }
 
 TTechCardParamDef *TParamDefIndex::Find(std::string_view key) const {
@@ -144,7 +163,7 @@ TTechCardParamDef *TParamDefIndex::Find(std::string_view key) const {
   const quint64 hash = Hash(key);
   const size_t mask = m_table.size() - 1;
   for (size_t i = hash & mask; m_table[i].def; i = (i + 1) & mask)
-    if (m_table[i].hash == hash && m_table[i].def->Key() == key) return m_table[i].def;
+    if (Matches(m_table[i], hash, key)) return m_table[i].def;
   return nullptr;
 }
 
@@ -162,7 +181,7 @@ void TParamDefIndex::Insert(TTechCardParamDef *def) {
   const size_t mask = m_table.size() - 1;
   size_t i = hash & mask;
   while (m_table[i].def) i = (i + 1) & mask;
-  m_table[i] = {hash, def};
+  m_table[i] = {hash, Pack(def->Key()), def->Key().size(), def};
   ++m_count;
 }
 

@@ -89,11 +89,17 @@ class TParamDefIndex {
   void Insert(TTechCardParamDef *def);
 
  private:
+  // Keys of up to 8 bytes (all the ERP's "p123") are compared by their
+  // packed bytes, without touching the definition.
   struct TEntry {
     quint64 hash = 0;
+    quint64 packed = 0;
+    size_t length = 0;
     TTechCardParamDef *def = nullptr;
   };
   static quint64 Hash(std::string_view key);
+  static quint64 Pack(std::string_view key);
+  static bool Matches(const TEntry &entry, quint64 hash, std::string_view key);
   std::vector<TEntry> m_table;
   size_t m_count = 0;
 };

@@ -36,6 +36,12 @@ QIODevice &TReportTemplate::GetContent() {
   return *m_content;
 }
 
+void TReportTemplate::SetContent(const QByteArray &content) {
+  if (!m_content) m_content = std::make_unique<QBuffer>();
+  m_content->close();  // a buffer takes new data only while closed
+  m_content->setData(content);
+}
+
 // ftime is bound as a 64-bit integer: the column holds the caller's time
 // stamp whole instead of cutting it to 32 bits.
 void TReportTemplate::Save(const QString &name, const QString &ext, qint64 fileTime) {

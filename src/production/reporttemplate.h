@@ -21,8 +21,12 @@ class TReportTemplate {
   // Content exists and is not empty.
   bool HasData() const;
   // The content, positioned at its start; made empty first when there is
-  // none. Callers read a layout from it or write a new one into it.
+  // none. Callers read a layout from it or write into it; writing over a
+  // longer content keeps its tail, so a new layout is better put with
+  // SetContent.
   QIODevice &GetContent();
+  // Replaces the whole content.
+  void SetContent(const QByteArray &content);
   // Stores the content: under a new name (non-empty and different from
   // TName) as a new row, else into the template's row (a new one when it
   // has none yet).

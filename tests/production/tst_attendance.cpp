@@ -128,7 +128,7 @@ class TestAttendance : public QObject {
                "('2024-03-09', '络筒车间', 2, 'b'), ('2024-03-09', '包覆车间', 0, 'c')");
     TStringList<> groups;
     groups.Add("stale");
-    ListWorkGroups(kDept, groups);
+    TAttendances::ListWorkGroups(kDept, groups);
     QCOMPARE(groups.Texts(), QStringList({"a", "b"}));
   }
 };

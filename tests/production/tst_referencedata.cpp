@@ -77,11 +77,11 @@ class TestReferenceData : public QObject {
              QStringLiteral("1|5000000000|second"));
 
     // Under a new name: a new row, the old one unchanged.
-    read.GetContent().write("third!");
+    read.SetContent("3rd");
     read.Save("lt_plan_copy", "lrf", 7);
     QVERIFY(read.Tid != layout.Tid);
     QCOMPARE(db.QueryApp("select group_concat(concat(tname, '=', tfile) order by tid) from templates"),
-             QStringLiteral("lt_plan=second,lt_plan_copy=third!"));
+             QStringLiteral("lt_plan=second,lt_plan_copy=3rd"));
   }
 };
 

@@ -1,0 +1,442 @@
+// Flag and production-stop changes through the substitute ERP web service
+// (tools/erp-service, started per case against the case's own databases):
+// what reaches the ERP row, what the program keeps in memory, the operation
+// log, and every kind of failure.
+#include "actinguser.h"
+#include "apptest.h"
+#include "connectionsettings.h"
+#include "coveredyarn.h"
+#include "erpparamservice.h"
+#include "operationlog.h"
+#include "productiondata.h"
+#include "runlog.h"
+#include "techcards.h"
+#include "testdatabase.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 60000;  // guard against a hung service, not a timing check
+const QString kFailedBox = QStringLiteral("更新工艺单失败：\r\n");
+const QString kFlagDesc = QStringLiteral("修改单个工艺单的铝管标识");
+
+// Cards 1 and 2 with an S and a Z yarn on tube 8; card 3 is stopped.
+const QString kCards = QStringLiteral(R"sql(
+INSERT INTO ct_technology (id, number, batch_num, author, updated_at, parameters_json) VALUES
+ (1, 'GY-1', 'B001', 'erp', 1000,
+  '{"p294":"1","p300":"2","p32":"8","p15":"N1","p132":"N2","p16":"红","p133":"白"}'),
+ (2, 'GY-2', 'B002', 'erp', 1000,
+  '{"p294":"1","p300":"2","p32":"8","p15":"N1","p132":"N2","p16":"蓝","p133":"白"}'),
+ (3, 'GY-3', 'B003', 'erp', 1000,
+  '{"p294":"1","p300":"2","p32":"8","p15":"N1","p16":"红","p_outdated":"1"}');
+)sql");
+
+TActingUser defaultUser() {
+  return TActingUser{QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("PC-7")};
+}
+
+void pointServiceSettingAt(const QString &address) {
+  qputenv("KORVANE_ERP_SERVICE", address.toUtf8());
+  TDeploymentSettings::Reload();
+}
+
+// A loopback port on which nothing listens.
+quint16 closedPort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  return server.serverPort();
+}
+
+// The erp-service on a free port against the ERP database the environment
+// names; the program's setting points at it. Stopped with SIGTERM, which
+// also ends a request waiting in --silent.
+class TErpService {
+ public:
+  explicit TErpService(const QStringList &switches) {
+    m_process.start(QStringLiteral(ERP_SERVICE_PATH),
+                    QStringList{QStringLiteral("--port"), QStringLiteral("0")} + switches);
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(kWaitMs)) {
+    }
+    const QByteArray line = m_process.readLine().trimmed();
+    if (line.startsWith("listening on ")) m_port = quint16(line.mid(13).toInt());
+    pointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(m_port));
+  }
+  ~TErpService() {
+    m_process.terminate();
+    m_process.waitForFinished(kWaitMs);
+  }
+  quint16 Port() const { return m_port; }
+
+ private:
+  QProcess m_process;
+  quint16 m_port = 0;
+};
+
+// One case's world: fresh databases holding kCards, the service in the
+// given mode, the cards read into a list of their own, every message box
+// answered and recorded.
+struct TWorld {
+  explicit TWorld(const QStringList &switches = {}) : service(switches) {
+    db.ExecErp(kCards);
+    cards = std::make_unique<TTechCards>();
+    logStart = int(RunLogLines().size());
+  }
+  TTechCard &Card(qint32 id) { return *cards->FindById(id); }
+  TCoveredYarn &Yarn(qint32 id, int index) { return *Card(id).Yarn(index); }
+  // A member of the card's parameters_json as stored in the ERP.
+  QString Stored(int id, const QString &key) const {
+    return db.QueryErp(QStringLiteral("SELECT JSON_UNQUOTE(JSON_EXTRACT(parameters_json, '$.%1')) "
+                                      "FROM ct_technology WHERE id = %2")
+                           .arg(key)
+                           .arg(id));
+  }
+  QString OpLog(const QString &select) const {
+    return db.QueryApp(QStringLiteral("SELECT ") + select + QStringLiteral(" FROM op_log"));
+  }
+  // Messages of the run log written during the case.
+  QStringList LogLines() const {
+    QStringList messages;
+    const QStringList lines = RunLogLines();
+    for (int i = logStart; i < lines.size(); ++i)
+      messages.append(lines[i].section(QStringLiteral("] "), 1));
+    return messages;
+  }
+  bool Requested() const {
+    return !LogLines().filter(QStringLiteral("update tech-card req: ")).isEmpty();
+  }
+
+  TestDatabase db;  // first: the service reads the environment it sets
+  TErpService service;
+  std::unique_ptr<TTechCards> cards;
+  TMessageResponder responder;
+  int logStart = 0;
+};
+
+// The op_log columns a change fills, joined by "|".
+const QString kChangeColumns = QStringLiteral(
+    "CONCAT_WS('|', operator, client, op_type, obj_class, obj_name, obj_property, old_value, "
+    "new_value, op_desc)");
+
+}  // namespace
+
+class TestTechCardUpdate : public QObject {
+  Q_OBJECT
+ private:
+  TActingUserProvider m_previousUser;
+
+ private slots:
+  void initTestCase() {
+    UsePrivateDataFolder();
+    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    StartRunLog();
+    m_previousUser = InstallActingUserProvider(defaultUser);
+  }
+  void cleanupTestCase() {
+    InstallActingUserProvider(m_previousUser);
+    StopRunLog();
+  }
+  void cleanup() {
+    FreeProductionData();
+    SetErpServiceTimeoutForTests(-1);
+    InstallActingUserProvider(defaultUser);
+    InstallErpServiceBusyHook({});
+  }
+
+  void encodedTarget_data() {
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QByteArray>("expected");  // the query after p_name's value
+
+    QTest::newRow("plus sign and sub-delimiters kept")
+        << "Li"
+        << "red+blue=a'b(c)*!$,;:@/~"
+        << QByteArray("%22LT.u1(Li)%22&p16=%22red+blue=a'b(c)*!$,;:@/~%22");
+    QTest::newRow("blank, percent and question mark encoded")
+        << "Li"
+        << "a b%?c" << QByteArray("%22LT.u1(Li)%22&p16=%22a%20b%25%3Fc%22");
+    QTest::newRow("UTF-8 bytes encoded")
+        << "张三"
+        << "无" << QByteArray("%22LT.u1(%E5%BC%A0%E4%B8%89)%22&p16=%22%E6%97%A0%22");
+  }
+  // The target as text, as sent, and unchanged by the HTTP client's URL.
+  void encodedTarget() {
+    QFETCH(QString, userName);
+    QFETCH(QString, flag);
+    QFETCH(QByteArray, expected);
+    const TErpParamRequest request(QStringLiteral("erp:8082"), 7, QStringLiteral("u1"), userName,
+                                   {{QStringLiteral("p16"), flag}});
+    QCOMPARE(request.Target(),
+             QStringLiteral("http://erp:8082/crontab/updatetechparam?tech_id=7&p_name=\"LT.u1(") +
+                 userName + QStringLiteral(")\"&p16=\"") + flag + QLatin1Char('"'));
+    const QByteArray encoded = request.EncodedTarget();
+    QCOMPARE(encoded, "http://erp:8082/crontab/updatetechparam?tech_id=7&p_name=" + expected);
+    QCOMPARE(QUrl::fromEncoded(encoded, QUrl::StrictMode).toEncoded(), encoded);
+    QVERIFY(request.RefusedText().isEmpty());
+  }
+
+  // A service that fails every request shows that nothing is sent.
+  void unchangedSendsNothing() {
+    TWorld world({QStringLiteral("--fail-status"), QStringLiteral("500")});
+    TCoveredYarn &yarn = world.Yarn(1, 0);
+    QVERIFY(yarn.SaveFlag());
+    yarn.SetFlag(QStringLiteral("蓝"));
+    yarn.SetFlag(QStringLiteral("红"));
+    QVERIFY(yarn.SaveFlag());
+    std::unique_ptr<TOperationRec> rec;
+    QVERIFY(yarn.SaveFlag(rec));
+    QVERIFY(!rec);
+    // Marking a stopped card stopped, or a live card live.
+    QVERIFY(world.Card(3).SetOutdated(true));
+    QVERIFY(world.Card(1).SetOutdated(false));
+    QVERIFY(world.Yarn(3, 0).SetOutdated(true, rec));
+    QVERIFY(!rec);
+    QVERIFY(!world.Requested());
+    QVERIFY(world.responder.requests.isEmpty());
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+  }
+
+  void flagArrives_data() {
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<int>("yarn");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("cleared flag of the S yarn") << QStringList() << 0 << "无"
+                                                << "p16";
+    QTest::newRow("cleared flag of the Z yarn") << QStringList() << 1 << "无"
+                                                << "p133";
+    QTest::newRow("plus sign") << QStringList() << 0 << "红三角+蓝A"
+                               << "p16";
+    QTest::newRow("blank, percent, question mark") << QStringList() << 1 << "红 50%?蓝"
+                                                   << "p133";
+    QTest::newRow("status Y is success")
+        << QStringList{QStringLiteral("--status-word"), QStringLiteral("Y")} << 0 << "绿"
+        << "p16";
+  }
+  void flagArrives() {
+    QFETCH(QStringList, switches);
+    QFETCH(int, yarn);
+    QFETCH(QString, flag);
+    QFETCH(QString, key);
+    TWorld world(switches);
+    QList<bool> busy;
+    InstallErpServiceBusyHook([&](bool on) { busy.append(on); });
+    TCoveredYarn &saved = world.Yarn(1, yarn);
+    const QString oldFlag = saved.SavedFlag();
+    saved.SetFlag(flag);
+
+    QVERIFY(saved.SaveFlag());
+    QVERIFY(world.responder.requests.isEmpty());
+    QCOMPARE(busy, QList<bool>({true, false}));
+    // In the ERP: the flag unchanged, the modifier, the time the card took.
+    QCOMPARE(world.Stored(1, key), flag);
+    QCOMPARE(world.Stored(1, QStringLiteral("p_name")), QStringLiteral("LT.u1(张三)"));
+    QCOMPARE(
+        QString::number(world.Card(1).UpdatedAt()),
+        world.db.QueryErp(QStringLiteral("SELECT updated_at FROM ct_technology WHERE id = 1")));
+    QCOMPARE(world.Card(1).Author(), QStringLiteral("u1"));
+    QCOMPARE(saved.SavedFlag(), flag);
+    QVERIFY(!saved.IsModified());
+    // The request as text, each value in its double quotes, and the answer.
+    const QString target = QStringLiteral(
+                               "http://127.0.0.1:%1/crontab/"
+                               "updatetechparam?tech_id=1&p_name=\"LT.u1(张三)\"&%2=\"%3\"")
+                               .arg(world.service.Port())
+                               .arg(key, flag);
+    const QStringList log = world.LogLines();
+    QVERIFY2(log.contains(QStringLiteral("update tech-card req: ") + target),
+             qPrintable(log.join('\n')));
+    QCOMPARE(log.filter(QStringLiteral("update tech-card rsq: {")).size(), 1);
+    QCOMPARE(world.OpLog(kChangeColumns),
+             QStringList({"u1(张三)", "PC-7", "修改", "工艺单", saved.Name(), "锦纶铝管标识",
+                          oldFlag, flag, kFlagDesc})
+                 .join(QLatin1Char('|')));
+  }
+
+  void failures_data() {
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("setup");   // "", "delete card", "no service", "short time-out"
+    QTest::addColumn<QString>("reason");  // after the box's first line
+    QTest::addColumn<bool>("exact");      // else the reason's beginning
+
+    QTest::newRow("status n with its error")
+        << QStringList{QStringLiteral("--status-word"), QStringLiteral("n"),
+                       QStringLiteral("--error-text"), QStringLiteral("ERP服务拒绝了请求")}
+        << ""
+        << "ERP服务拒绝了请求" << true;
+    QTest::newRow("unknown card") << QStringList() << "delete card"
+                                  << "工艺单不存在" << true;
+    QTest::newRow("HTTP 500") << QStringList{QStringLiteral("--fail-status"), QStringLiteral("500")}
+                              << ""
+                              << "ERP服务回答了HTTP状态500" << true;
+    QTest::newRow("not JSON") << QStringList{QStringLiteral("--garbage")} << ""
+                              << "ERP服务的回答不是JSON：" << false;
+    QTest::newRow("time-out") << QStringList{QStringLiteral("--silent"), QStringLiteral("120")}
+                              << "short time-out"
+                              << "ERP服务在1秒内没有回答" << true;
+    QTest::newRow("nothing listening") << QStringList() << "no service"
+                                       << "无法调用ERP服务：" << false;
+  }
+  // Each failure: one error box and one log line per attempt, nothing
+  // changed in memory or in the ERP, no operation-log row.
+  void failures() {
+    QFETCH(QStringList, switches);
+    QFETCH(QString, setup);
+    QFETCH(QString, reason);
+    QFETCH(bool, exact);
+    TWorld world(switches);
+    TTechCard &card = world.Card(1);
+    TStringList<TCoveredYarn *> yarns;
+    world.cards->ListYarnsByFlagLabel(QStringLiteral("红@8管"), yarns);
+    QCOMPARE(yarns.Count(), 1);
+    if (setup == QLatin1String("delete card"))
+      world.db.ExecErp(QStringLiteral("DELETE FROM ct_technology WHERE id = 1"));
+    if (setup == QLatin1String("no service"))
+      pointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+    if (setup == QLatin1String("short time-out")) SetErpServiceTimeoutForTests(200);
+
+    TCoveredYarn &yarn = *card.Yarn(0);
+    yarn.SetFlag(QStringLiteral("绿"));
+    std::unique_ptr<TOperationRec> rec;
+    QVERIFY(!yarn.SaveFlag(rec));
+    QVERIFY(!card.SetOutdated(true, rec));
+
+    QCOMPARE(world.responder.requests.size(), 2);
+    for (const MessageRequest &box : world.responder.requests) {
+      QCOMPARE(box.icon, MsgIcon::Error);
+      if (exact)
+        QCOMPARE(box.text, kFailedBox + reason);
+      else
+        QVERIFY2(box.text.startsWith(kFailedBox + reason), qPrintable(box.text));
+    }
+    const QString failedLine = world.responder.requests[0].text.mid(kFailedBox.size());
+    QCOMPARE(
+        world.LogLines().filter(QStringLiteral("update tech-card failed: ") + failedLine).size(),
+        2);
+    QCOMPARE(yarn.Flag(), QStringLiteral("绿"));
+    QCOMPARE(yarn.SavedFlag(), QStringLiteral("红"));
+    QVERIFY(!card.Outdated());
+    QCOMPARE(card.Author(), QStringLiteral("erp"));
+    QCOMPARE(card.UpdatedAt(), qint64(1000));
+    world.cards->ListYarnsByFlagLabel(QStringLiteral("绿@8管"), yarns);
+    QCOMPARE(yarns.Count(), 1);  // the card is still live
+    if (setup != QLatin1String("delete card")) {
+      QCOMPARE(world.Stored(1, QStringLiteral("p16")), QStringLiteral("红"));
+      QCOMPARE(world.Stored(1, QStringLiteral("p_outdated")), QStringLiteral("NULL"));
+    }
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+  }
+
+  void sharedRecord() {
+    TWorld world;
+    const QList<TCoveredYarn *> yarns{&world.Yarn(1, 0), &world.Yarn(1, 1), &world.Yarn(2, 0)};
+    std::unique_ptr<TOperationRec> rec;
+    for (TCoveredYarn *yarn : yarns) {
+      yarn->SetFlag(QStringLiteral("黄"));
+      QVERIFY(yarn->SaveFlag(rec));
+      QVERIFY(rec);
+    }
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("3"));
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(DISTINCT op_group_id)")), QStringLiteral("1"));
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(DISTINCT op_time)")), QStringLiteral("1"));
+    QCOMPARE(world.OpLog(QStringLiteral("MIN(op_group_id)")), QString::number(rec->op_group_id));
+    QCOMPARE(world.OpLog(QStringLiteral("GROUP_CONCAT(obj_name, '/', op_desc ORDER BY op_id)")),
+             QStringLiteral("B001*S捻/%1,B001*Z捻/%1,B002*S捻/%1").arg(kFlagDesc));
+    QCOMPARE(world.Stored(2, QStringLiteral("p16")), QStringLiteral("黄"));
+  }
+
+  void refused_data() {
+    QTest::addColumn<QString>("loginId");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("refused");
+
+    QTest::newRow("ampersand in the user name") << "u1"
+                                                << "张&三"
+                                                << "绿"
+                                                << "张&三";
+    QTest::newRow("double quote in the login name") << "u\"1"
+                                                    << "张三"
+                                                    << "绿"
+                                                    << "u\"1";
+    QTest::newRow("number sign in the flag") << "u1"
+                                             << "张三"
+                                             << "红#1"
+                                             << "红#1";
+    QTest::newRow("carriage return in the flag") << "u1"
+                                                 << "张三"
+                                                 << "红\r蓝"
+                                                 << "红\r蓝";
+    QTest::newRow("line feed in the flag") << "u1"
+                                           << "张三"
+                                           << "红\n蓝"
+                                           << "红\n蓝";
+  }
+  // Refused before anything is sent: the box names the text.
+  void refused() {
+    QFETCH(QString, loginId);
+    QFETCH(QString, userName);
+    QFETCH(QString, flag);
+    QFETCH(QString, refused);
+    TWorld world;
+    InstallActingUserProvider([&] {
+      return TActingUser{loginId, userName, QStringLiteral("PC-7")};
+    });
+    TCoveredYarn &yarn = world.Yarn(1, 0);
+    yarn.SetFlag(flag);
+    QVERIFY(!yarn.SaveFlag());
+
+    QCOMPARE(world.responder.requests.size(), 1);
+    const QString box = world.responder.requests[0].text;
+    QVERIFY2(box.startsWith(kFailedBox) &&
+                 box.contains(QStringLiteral("“") + refused + QStringLiteral("”")),
+             qPrintable(box));
+    QVERIFY(!world.Requested());
+    QCOMPARE(world.LogLines().filter(QStringLiteral("update tech-card failed: ")).size(), 1);
+    QCOMPARE(yarn.SavedFlag(), QStringLiteral("红"));
+    QCOMPARE(world.Stored(1, QStringLiteral("p16")), QStringLiteral("红"));
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+  }
+
+  // Stopping and resuming a card: the ERP's mark, the operation log and the
+  // flag-label questions, which leave stopped cards out.
+  void outdatedRoundTrip() {
+    TWorld world;
+    TTechCard &card = world.Card(1);
+    TStringList<TCoveredYarn *> yarns;
+    world.cards->ListYarnsByFlagLabel(QStringLiteral("红@8管"), yarns);
+    QCOMPARE(yarns.Count(), 1);
+
+    QVERIFY(card.SetOutdated(true));
+    QVERIFY(card.Outdated());
+    QCOMPARE(world.Stored(1, QStringLiteral("p_outdated")), QStringLiteral("1"));
+    world.cards->ListYarnsByFlagLabel(QStringLiteral("红@8管"), yarns);
+    QCOMPARE(yarns.Count(), 0);
+
+    QVERIFY(card.Yarn(1)->SetOutdated(false));
+    QVERIFY(!card.Outdated());
+    QCOMPARE(world.Stored(1, QStringLiteral("p_outdated")), QStringLiteral("0"));
+    world.cards->ListYarnsByFlagLabel(QStringLiteral("红@8管"), yarns);
+    QCOMPARE(yarns.Count(), 1);
+
+    const QString desc = QStringLiteral("修改单个工艺单的停产标识");
+    QCOMPARE(world.OpLog(QStringLiteral("GROUP_CONCAT(") + kChangeColumns +
+                         QStringLiteral(" ORDER BY op_id)")),
+             QStringList({QStringList({"u1(张三)", "PC-7", "修改", "工艺单", "B001", "停产标识",
+                                       "否", "是", desc})
+                              .join(QLatin1Char('|')),
+                          QStringList({"u1(张三)", "PC-7", "修改", "工艺单", "B001", "停产标识",
+                                       "是", "否", desc})
+                              .join(QLatin1Char('|'))})
+                 .join(QLatin1Char(',')));
+    // One action each.
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(DISTINCT op_group_id)")), QStringLiteral("2"));
+  }
+};
+
+QTEST_MAIN(TestTechCardUpdate)
+#include "tst_techcardupdate.moc"
