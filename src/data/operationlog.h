@@ -16,9 +16,9 @@
 // caller that saves several changes in one action passes the same record to
 // each of them.
 struct TOperationRec {
-  QDateTime op_time;   // server time at which the group started
-  QString operator_;   // column "operator": "<login name>(<user name>)"
-  QString client;      // the acting computer's name
+  QDateTime op_time;  // server time at which the group started
+  QString operator_;  // column "operator": "<login name>(<user name>)"
+  QString client;     // the acting computer's name
   qint64 op_group_id = 0;
   QString op_type;
   QString obj_class;

@@ -12,11 +12,11 @@ namespace {
 
 // One row of op_log as the mariadb client shows it, columns joined by "|".
 QString storedRow(const TestDatabase &db, const QString &where) {
-  return db.QueryApp(QStringLiteral(
-                         "SELECT CONCAT_WS('|', DATE_FORMAT(op_time, '%Y-%m-%d %H:%i:%s'), operator, "
-                         "client, op_group_id, op_type, obj_class, obj_name, obj_property, "
-                         "old_value, new_value, op_desc) FROM op_log WHERE ") +
-                     where);
+  return db.QueryApp(
+      QStringLiteral("SELECT CONCAT_WS('|', DATE_FORMAT(op_time, '%Y-%m-%d %H:%i:%s'), operator, "
+                     "client, op_group_id, op_type, obj_class, obj_name, obj_property, "
+                     "old_value, new_value, op_desc) FROM op_log WHERE ") +
+      where);
 }
 
 TOperationRec filledRecord() {
@@ -44,7 +44,8 @@ class TestOperationLog : public QObject {
     if (!TestDatabase::Available()) QSKIP("no private MariaDB");
     // Parentheses inside the user name are written unchanged.
     m_previous = InstallActingUserProvider([] {
-      return TActingUser{QStringLiteral("u1"), QStringLiteral("张三(班长)"), QStringLiteral("PC-7")};
+      return TActingUser{QStringLiteral("u1"), QStringLiteral("张三(班长)"),
+                         QStringLiteral("PC-7")};
     });
   }
   void cleanupTestCase() { InstallActingUserProvider(m_previous); }
@@ -78,23 +79,26 @@ class TestOperationLog : public QObject {
     WriteOperation(other);
 
     const QString group = QString::number(rec.op_group_id);
-    QCOMPARE(db.QueryApp("SELECT COUNT(*) FROM op_log WHERE op_group_id = " + group), QStringLiteral("2"));
+    QCOMPARE(db.QueryApp("SELECT COUNT(*) FROM op_log WHERE op_group_id = " + group),
+             QStringLiteral("2"));
     QCOMPARE(db.QueryApp("SELECT COUNT(DISTINCT op_time) FROM op_log WHERE op_group_id = " + group),
              QStringLiteral("1"));
     QCOMPARE(db.QueryApp("SELECT COUNT(DISTINCT op_group_id) FROM op_log"), QStringLiteral("2"));
     // Every column as written, op_time the server time of the group.
-    const QStringList expected{rec.op_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                               QStringLiteral("u1(张三(班长))"),
-                               QStringLiteral("PC-7"),
-                               group,
-                               QStringLiteral("修改"),
-                               QStringLiteral("工艺单"),
-                               QStringLiteral("B001*S捻"),
-                               QStringLiteral("锦纶铝管标识"),
-                               QStringLiteral("红"),
-                               QStringLiteral("红三角+蓝A \"引号\" 'x' \\\\"),  // the client escapes "\"
-                               QStringLiteral("修改单个工艺单的铝管标识")};
-    QCOMPARE(storedRow(db, QStringLiteral("obj_name = 'B001*S捻'")), expected.join(QLatin1Char('|')));
+    const QStringList expected{
+        rec.op_time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+        QStringLiteral("u1(张三(班长))"),
+        QStringLiteral("PC-7"),
+        group,
+        QStringLiteral("修改"),
+        QStringLiteral("工艺单"),
+        QStringLiteral("B001*S捻"),
+        QStringLiteral("锦纶铝管标识"),
+        QStringLiteral("红"),
+        QStringLiteral("红三角+蓝A \"引号\" 'x' \\\\"),  // the client escapes "\"
+        QStringLiteral("修改单个工艺单的铝管标识")};
+    QCOMPARE(storedRow(db, QStringLiteral("obj_name = 'B001*S捻'")),
+             expected.join(QLatin1Char('|')));
   }
 
   // A row stays even when the caller's own unit of work is rolled back.
@@ -102,12 +106,14 @@ class TestOperationLog : public QObject {
     TestDatabase db;
     auto transaction = fmDM().NewTransaction(fmDM().AppDB());
     auto query = fmDM().NewAppQuery(transaction.get());
-    query->SetSQL(QStringLiteral("insert into sys_params(param_class, param_name) values ('x', 'y')"));
+    query->SetSQL(
+        QStringLiteral("insert into sys_params(param_class, param_name) values ('x', 'y')"));
     query->ExecSQL();
     WriteOperation(filledRecord());
     transaction->Rollback();
     QCOMPARE(db.QueryApp("SELECT COUNT(*) FROM op_log"), QStringLiteral("1"));
-    QCOMPARE(db.QueryApp("SELECT COUNT(*) FROM sys_params WHERE param_class = 'x'"), QStringLiteral("0"));
+    QCOMPARE(db.QueryApp("SELECT COUNT(*) FROM sys_params WHERE param_class = 'x'"),
+             QStringLiteral("0"));
   }
 
   void failureReachesTheCaller() {
