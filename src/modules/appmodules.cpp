@@ -1,14 +1,14 @@
 #include "appmodules.h"
 
-#include "busy.h"
-#include "format.h"
-#include "glyph.h"
-#include "messagebox.h"
-
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QToolButton>
+
+#include "busy.h"
+#include "format.h"
+#include "glyph.h"
+#include "messagebox.h"
 
 namespace {
 const QString kNotAModuleClass = QStringLiteral("<%s>不是合法的模块类型");

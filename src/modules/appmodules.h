@@ -10,8 +10,6 @@
 //
 // The registry does not own the frames (the work area's window does) nor the
 // buttons (the button panel does); it keeps guarded pointers to both.
-#include "modulebase.h"
-
 #include <QList>
 #include <QMetaObject>
 #include <QMutex>
@@ -20,6 +18,8 @@
 #include <QString>
 #include <functional>
 #include <type_traits>
+
+#include "modulebase.h"
 
 class QAbstractButton;
 class QButtonGroup;

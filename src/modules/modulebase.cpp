@@ -1,13 +1,13 @@
 #include "modulebase.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "appmodules.h"
 #include "busy.h"
 #include "glyph.h"
 #include "messages.h"
 #include "ui_modulebase.h"
-
-#include <QCoreApplication>
-#include <QEvent>
 
 namespace {
 const QString kCloseGlyph = QStringLiteral("BTN_CLOSE");

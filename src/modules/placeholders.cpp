@@ -19,9 +19,10 @@ void registerNylonTubeFlagModule() {
 }
 
 void registerLTPlanModule() {
-  RegisterPlainModule("TfrmLTPlanManager", QStringLiteral("络筒计划"),
-                      QStringLiteral("络筒计划.,络筒计划.新建计划,络筒计划.修改计划,络筒计划.删除计划"),
-                      QStringLiteral("PLAN_MANAGER_ICON"));
+  RegisterPlainModule(
+      "TfrmLTPlanManager", QStringLiteral("络筒计划"),
+      QStringLiteral("络筒计划.,络筒计划.新建计划,络筒计划.修改计划,络筒计划.删除计划"),
+      QStringLiteral("PLAN_MANAGER_ICON"));
 }
 
 void registerTechCardsViewerModule() {

@@ -3,9 +3,9 @@
 // display name and password and binds a new badge card by swiping it; the
 // built-in administrator cannot change the name. Every user may open it.
 // Saving writes through UserSession().SaveAccount() and closes the module.
-#include "modulebase.h"
-
 #include <memory>
+
+#include "modulebase.h"
 
 namespace Ui {
 class frmMyAccount;

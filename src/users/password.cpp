@@ -1,8 +1,8 @@
 #include "password.h"
 
-#include "sqlerror.h"
-
 #include <sodium.h>
+
+#include "sqlerror.h"
 
 namespace {
 const QString kHashFailed = QStringLiteral("无法生成密码散列");

@@ -1,10 +1,10 @@
 #include "privilegetree.h"
 
-#include "commatext.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+
+#include "commatext.h"
 
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
@@ -64,7 +64,9 @@ QList<QTreeWidgetItem *> TPrivilegeTree::AllNodes() const {
   return nodes;
 }
 
-int TPrivilegeTree::NodeImage(const QTreeWidgetItem *node) { return node->data(0, kImageRole).toInt(); }
+int TPrivilegeTree::NodeImage(const QTreeWidgetItem *node) {
+  return node->data(0, kImageRole).toInt();
+}
 
 QString TPrivilegeTree::NodePath(const QTreeWidgetItem *node) {
   QStringList parts;

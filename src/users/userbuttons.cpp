@@ -1,9 +1,9 @@
 #include "userbuttons.h"
 
+#include <QAbstractButton>
+
 #include "appmodules.h"
 #include "usersession.h"
-
-#include <QAbstractButton>
 
 void UpdateModuleButtons() {
   UserSession().Reload();
@@ -16,7 +16,8 @@ bool LogInWithModuleButtons(const QString &loginId, QWidget *buttonPanel, QWidge
   modules.SetWorkArea(workArea);
   QAbstractButton *first = modules.ModuleButton(0);
   if (!first || first->parentWidget() != buttonPanel)
-    modules.BuildButtons(buttonPanel, buttonHeight, [](int index) { AppModules().ShowModule(index); });
+    modules.BuildButtons(buttonPanel, buttonHeight,
+                         [](int index) { AppModules().ShowModule(index); });
   TUserSession &session = UserSession();
   session.LoadByLoginID(loginId);
   if (!session.Exists || session.LoginForbidden) {

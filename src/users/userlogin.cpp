@@ -1,15 +1,15 @@
 #include "userlogin.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+
 #include "appconfig.h"
 #include "glyph.h"
 #include "messagebox.h"
 #include "password.h"
 #include "ui_userlogin.h"
 #include "usersession.h"
-
-#include <QGuiApplication>
-#include <QScreen>
-#include <QThread>
 
 namespace {
 const QString kLastLoginKey = QStringLiteral("LOGIN.LAST_LOGIN_ID");

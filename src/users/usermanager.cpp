@@ -1,5 +1,9 @@
 #include "usermanager.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
 #include "appmodules.h"
 #include "commatext.h"
 #include "format.h"
@@ -8,10 +12,6 @@
 #include "ui_usermanager.h"
 #include "usersession.h"
 #include "widgetlook.h"
-
-#include <QApplication>
-#include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace {
 const QString kCaption = QStringLiteral("用户管理");
@@ -30,7 +30,14 @@ const QString kAdminReserved = QStringLiteral("登录名[%s]是系统管理员�
 const QString kForbiddenMark = QStringLiteral("X");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
-enum Column { ColUserName, ColLoginId, ColCardId, ColForbidden, ColLastLoginTime, ColLastLoginClient };
+enum Column {
+  ColUserName,
+  ColLoginId,
+  ColCardId,
+  ColForbidden,
+  ColLastLoginTime,
+  ColLastLoginClient
+};
 const int kColumnWidths[] = {150, 150, 220, 48, 180, 240};
 
 const QColor kForbiddenBack(255, 0, 0);
@@ -58,7 +65,9 @@ class TUserRowDelegate : public QStyledItemDelegate {
   }
 };
 
-QString ForbiddenText(const TUserRow &user) { return user.Forbidden() ? kForbiddenMark : QString(); }
+QString ForbiddenText(const TUserRow &user) {
+  return user.Forbidden() ? kForbiddenMark : QString();
+}
 }  // namespace
 
 TfrmUserManager::TfrmUserManager(QWidget *parent)
@@ -76,17 +85,19 @@ TfrmUserManager::TfrmUserManager(QWidget *parent)
   connect(ui->sbtEditUser, &QToolButton::clicked, this, &TfrmUserManager::sbtEditUserClick);
   connect(ui->sbtDelUser, &QToolButton::clicked, this, &TfrmUserManager::sbtDelUserClick);
   connect(ui->sbtSave, &QToolButton::clicked, this, &TfrmUserManager::sbtSaveClick);
-  connect(ui->sbtDiscardChange, &QToolButton::clicked, this, &TfrmUserManager::sbtDiscardChangeClick);
+  connect(ui->sbtDiscardChange, &QToolButton::clicked, this,
+          &TfrmUserManager::sbtDiscardChangeClick);
   connect(ui->dbchbLoginForbidden, &QCheckBox::clicked, this,
           &TfrmUserManager::dbchbLoginForbiddenClick);
   connect(ui->dgUsers, &QTableWidget::currentCellChanged, this,
           &TfrmUserManager::qryUsersAfterScroll);
 
   // Nothing is usable before the list is loaded.
-  for (QWidget *widget : {static_cast<QWidget *>(ui->sbtNewUser), static_cast<QWidget *>(ui->sbtEditUser),
-                          static_cast<QWidget *>(ui->sbtDelUser), static_cast<QWidget *>(ui->sbtSave),
-                          static_cast<QWidget *>(ui->sbtDiscardChange),
-                          static_cast<QWidget *>(ui->dbchbLoginForbidden)})
+  for (QWidget *widget :
+       {static_cast<QWidget *>(ui->sbtNewUser), static_cast<QWidget *>(ui->sbtEditUser),
+        static_cast<QWidget *>(ui->sbtDelUser), static_cast<QWidget *>(ui->sbtSave),
+        static_cast<QWidget *>(ui->sbtDiscardChange),
+        static_cast<QWidget *>(ui->dbchbLoginForbidden)})
     widget->setEnabled(false);
   TfrmUserManager::LoadButtonGlyphs();
 }
@@ -122,12 +133,13 @@ void TfrmUserManager::FillGrid() {
 }
 
 void TfrmUserManager::FillGridRow(int row, const TUserRow &user) {
-  const QString texts[] = {user.userName,
-                           user.loginId,
-                           user.cardId.value_or(QString()),
-                           ForbiddenText(user),
-                           user.lastLoginTime.isValid() ? user.lastLoginTime.toString(kTimeFormat) : QString(),
-                           user.lastLoginClient};
+  const QString texts[] = {
+      user.userName,
+      user.loginId,
+      user.cardId.value_or(QString()),
+      ForbiddenText(user),
+      user.lastLoginTime.isValid() ? user.lastLoginTime.toString(kTimeFormat) : QString(),
+      user.lastLoginClient};
   for (int column = 0; column < ui->dgUsers->columnCount(); ++column) {
     auto *item = new QTableWidgetItem(texts[column]);
     if (column == ColForbidden) item->setTextAlignment(Qt::AlignCenter);
@@ -281,7 +293,8 @@ void TfrmUserManager::sbtDiscardChangeClick() {
 void TfrmUserManager::dbchbLoginForbiddenClick(bool checked) {
   if (checked && EditedLoginId().compare(UserSession().LoginID, Qt::CaseInsensitive) == 0) {
     ui->dbchbLoginForbidden->setChecked(false);
-    if (ShowMessage(kConfirmForbidSelf, MsgIcon::Question, int(MsgButton::Ok) | int(MsgButton::Cancel),
+    if (ShowMessage(kConfirmForbidSelf, MsgIcon::Question,
+                    int(MsgButton::Ok) | int(MsgButton::Cancel),
                     MsgButton::Cancel) == MsgButton::Ok)
       ui->dbchbLoginForbidden->setChecked(true);
   }

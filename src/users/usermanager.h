@@ -6,10 +6,10 @@
 // privilege list. The list is read once per load; each change is written
 // back at once (TUserTable) and refused when another terminal changed the
 // row meanwhile, leaving the edit open.
+#include <memory>
+
 #include "modulebase.h"
 #include "usertable.h"
-
-#include <memory>
 
 namespace Ui {
 class frmUserManager;

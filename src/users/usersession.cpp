@@ -1,18 +1,18 @@
 #include "usersession.h"
 
+#include <QSysInfo>
+
 #include "actinguser.h"
 #include "commatext.h"
 #include "dm.h"
 #include "password.h"
 
-#include <QSysInfo>
-
 namespace {
 const QString kSelectByLogin =
     QStringLiteral("select * from desktop_app_users where login_id=:login_id");
 // Ordered so that a card shared by several rows always finds the same one.
-const QString kSelectByCard = QStringLiteral(
-    "select * from desktop_app_users where card_id=:card_id order by login_id");
+const QString kSelectByCard =
+    QStringLiteral("select * from desktop_app_users where card_id=:card_id order by login_id");
 const QString kSaveAccount = QStringLiteral(
     "update desktop_app_users set login_passwd=:passwd, user_name=:user_name, card_id=:card_id "
     "where login_id=:login_id");
@@ -111,8 +111,9 @@ namespace {
 // then knows as the acting user.
 TUserSession &NewProgramSession() {
   static TUserSession session;
-  InstallActingUserProvider(
-      [] { return TActingUser{session.LoginID, session.UserName, session.Client}; });
+  InstallActingUserProvider([] {
+    return TActingUser{session.LoginID, session.UserName, session.Client};
+  });
   return session;
 }
 }  // namespace
@@ -122,7 +123,9 @@ TUserSession &UserSession() {
   return session;
 }
 
-bool IsAdmin(const QString &loginId) { return loginId.compare(AdminLoginID, Qt::CaseInsensitive) == 0; }
+bool IsAdmin(const QString &loginId) {
+  return loginId.compare(AdminLoginID, Qt::CaseInsensitive) == 0;
+}
 
 bool IsAdmin() { return IsAdmin(UserSession().LoginID); }
 
@@ -133,4 +136,6 @@ bool HasPrivilege(const QString &privilege, const QString &loginId) {
   return user.Exists && !user.LoginForbidden && user.HoldsPrivilege(privilege);
 }
 
-bool HasPrivilege(const QString &privilege) { return HasPrivilege(privilege, UserSession().LoginID); }
+bool HasPrivilege(const QString &privilege) {
+  return HasPrivilege(privilege, UserSession().LoginID);
+}

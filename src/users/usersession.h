@@ -16,12 +16,12 @@ class TUserSession {
  public:
   TUserSession();  // Client := the computer's name
 
-  QString LoginID;       // login name last looked up (set even when not found)
+  QString LoginID;  // login name last looked up (set even when not found)
   QString UserName;
   QString PasswordHash;  // login_passwd: hashed, older plain form, or empty
   QString CardID;        // card_id of the row, or the card number last looked up
   QStringList Privileges;
-  bool Exists = false;   // the last look-up found a row
+  bool Exists = false;  // the last look-up found a row
   bool LoginForbidden = false;
   QString Client;
 

@@ -7,7 +7,8 @@ namespace {
 const QString kSelectAll = QStringLiteral(
     "select * from desktop_app_users\n"
     "where login_id <> 'admin'");
-const QString kSelectOne = QStringLiteral("select * from desktop_app_users where login_id=:login_id");
+const QString kSelectOne =
+    QStringLiteral("select * from desktop_app_users where login_id=:login_id");
 const QString kLockOne =
     QStringLiteral("select * from desktop_app_users where login_id=:login_id for update");
 const QString kInsert = QStringLiteral(

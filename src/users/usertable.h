@@ -7,12 +7,12 @@
 // as null - , user_name, login_passwd, login_forbidden, privileges) differs
 // from what was read, the change is refused with EUserRowChanged, so nothing
 // written by another terminal meanwhile is overwritten.
-#include "sqlerror.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <optional>
+
+#include "sqlerror.h"
 
 struct TUserRow {
   QString loginId;

@@ -1,12 +1,6 @@
 // The module frame and the module registry, with small module classes of
 // the test's own: buttons, showing and hiding, one LoadData per frame,
 // closing, log-off, failing loads and the active module.
-#include "appmodules.h"
-#include "busy.h"
-#include "glyph.h"
-#include "identity.h"
-#include "messagebox.h"
-
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
@@ -14,6 +8,12 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <stdexcept>
+
+#include "appmodules.h"
+#include "busy.h"
+#include "glyph.h"
+#include "identity.h"
+#include "messagebox.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ class TTestModule : public TfrmModuleBase {
  public:
   explicit TTestModule(QWidget *parent) : TfrmModuleBase(ModuleCaption(), parent) {}
   static QString ModuleCaption() { return QStringLiteral("模块%1").arg(N); }
-  static QString ModulePrivileges() { return N == 0 ? QString() : QStringLiteral("模块%1.,模块%1.动作").arg(N); }
+  static QString ModulePrivileges() {
+    return N == 0 ? QString() : QStringLiteral("模块%1.,模块%1.动作").arg(N);
+  }
   static QString ModuleIconName() { return QStringLiteral("BTN_OK"); }
   static TModuleLog log;
 
@@ -124,10 +126,14 @@ class TestAppModules : public QObject {
   void mainPrivilegeIsTheFirstName_data() {
     QTest::addColumn<QString>("privileges");
     QTest::addColumn<QString>("main");
-    QTest::newRow("module and actions") << "用户管理.,用户管理.新建用户" << "用户管理.";
-    QTest::newRow("module without actions") << "工艺参数" << "工艺参数";
-    QTest::newRow("no privileges") << "" << "";
-    QTest::newRow("comma first") << ",用户管理." << ",用户管理.";
+    QTest::newRow("module and actions") << "用户管理.,用户管理.新建用户"
+                                        << "用户管理.";
+    QTest::newRow("module without actions") << "工艺参数"
+                                            << "工艺参数";
+    QTest::newRow("no privileges") << ""
+                                   << "";
+    QTest::newRow("comma first") << ",用户管理."
+                                 << ",用户管理.";
   }
   void mainPrivilegeIsTheFirstName() {
     QFETCH(QString, privileges);
@@ -138,8 +144,12 @@ class TestAppModules : public QObject {
   }
 
   void refusesAClassThatIsNotAModule() {
-    TModuleClass notAModule{QStringLiteral("QLabel"), &QLabel::staticMetaObject, QStringLiteral("x"),
-                            QString(), QString(), [](QWidget *parent) { return new TfrmModuleBase({}, parent); }};
+    TModuleClass notAModule{QStringLiteral("QLabel"),
+                            &QLabel::staticMetaObject,
+                            QStringLiteral("x"),
+                            QString(),
+                            QString(),
+                            [](QWidget *parent) { return new TfrmModuleBase({}, parent); }};
     m_modules->RegisterModule(notAModule);
     QCOMPARE(m_messages, QStringList{QStringLiteral("<QLabel>不是合法的模块类型")});
     QCOMPARE(m_modules->ModuleClasses().size(), 3);
@@ -161,7 +171,8 @@ class TestAppModules : public QObject {
   }
 
   void enablesButtonsByPrivilegeWithAHintOnTheRefusedOnes() {
-    m_modules->UpdateButtons([](const QString &privilege) { return privilege == QStringLiteral("模块2."); });
+    m_modules->UpdateButtons(
+        [](const QString &privilege) { return privilege == QStringLiteral("模块2."); });
     QVERIFY(button(0)->isEnabled());  // needs no privilege
     QVERIFY(button(0)->toolTip().isEmpty());
     QVERIFY(!button(1)->isEnabled());
@@ -213,7 +224,8 @@ class TestAppModules : public QObject {
     m_modules->PassCardToActiveModule(QStringLiteral("111"));
     QCOMPARE(TModuleA::log.cards, QStringList{QStringLiteral("111")});
     QPointer<TfrmModuleBase> guard(a);
-    QTest::mouseClick(a->findChild<QToolButton *>(QStringLiteral("sbtCloseModule")), Qt::LeftButton);
+    QTest::mouseClick(a->findChild<QToolButton *>(QStringLiteral("sbtCloseModule")),
+                      Qt::LeftButton);
     // Freed only after the click handler has returned.
     QVERIFY(guard);
     QVERIFY(!m_modules->ActiveModule());
@@ -259,7 +271,8 @@ class TestAppModules : public QObject {
   }
 
   void showModuleClassFindsTheClassByName() {
-    QCOMPARE(m_modules->ShowModuleClass(QStringLiteral("TModuleC"))->Caption(), QStringLiteral("模块2"));
+    QCOMPARE(m_modules->ShowModuleClass(QStringLiteral("TModuleC"))->Caption(),
+             QStringLiteral("模块2"));
     QVERIFY(!m_modules->ShowModuleClass(QStringLiteral("TNoSuchModule")));
   }
 
@@ -269,7 +282,8 @@ class TestAppModules : public QObject {
     auto *frame = new TfrmModuleBase(QStringLiteral("铝管标识"));
     frame->ShowIn(&host);
     host.show();
-    QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("lbTitle"))->text(), QStringLiteral("铝管标识"));
+    QCOMPARE(frame->findChild<QLabel *>(QStringLiteral("lbTitle"))->text(),
+             QStringLiteral("铝管标识"));
     QLabel *placeholder = frame->findChild<QLabel *>(QStringLiteral("lbNotImplemented"));
     QCOMPARE(placeholder->text(), QStringLiteral("待实现"));
     QVERIFY(placeholder->isVisible());

@@ -1,5 +1,7 @@
 #include "helper_users.h"
 
+#include <QStandardPaths>
+
 #include "appmodules.h"
 #include "glyph.h"
 #include "identity.h"
@@ -7,8 +9,6 @@
 #include "password.h"
 #include "placeholders.h"
 #include "usermanager.h"
-
-#include <QStandardPaths>
 
 void InitUsersTest() {
   QStandardPaths::setTestModeEnabled(true);
@@ -27,7 +27,8 @@ void RegisterModulesOnce() {
 
 QString SqlText(const QString &text) {
   QString escaped = text;
-  escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("''"));
+  escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+      .replace(QLatin1Char('\''), QStringLiteral("''"));
   return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
@@ -36,11 +37,12 @@ void InsertUser(const TestDatabase &db, const TTestUser &user) { db.ExecApp(Inse
 QString InsertUserSql(const TTestUser &user) {
   const QString stored =
       user.password.isEmpty() || user.plainPassword ? user.password : HashPassword(user.password);
-  return (QStringLiteral("insert into desktop_app_users (login_id, login_passwd, user_name, card_id, "
-                            "login_forbidden, privileges) values (%1, %2, %3, %4, %5, %6);")
-                 .arg(SqlText(user.loginId), SqlText(stored), SqlText(user.userName),
-                      user.cardId.isEmpty() ? QStringLiteral("null") : SqlText(user.cardId),
-                      QString::number(user.forbidden), SqlText(user.privileges)));
+  return (
+      QStringLiteral("insert into desktop_app_users (login_id, login_passwd, user_name, card_id, "
+                     "login_forbidden, privileges) values (%1, %2, %3, %4, %5, %6);")
+          .arg(SqlText(user.loginId), SqlText(stored), SqlText(user.userName),
+               user.cardId.isEmpty() ? QStringLiteral("null") : SqlText(user.cardId),
+               QString::number(user.forbidden), SqlText(user.privileges)));
 }
 
 TMessageResponder::TMessageResponder(MsgButton answer) : m_answer(answer) {

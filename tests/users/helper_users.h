@@ -1,12 +1,12 @@
 #pragma once
 // Shared by the users tests: the program's set-up for a test, users in the
 // test database, the five module classes, and a message-box responder.
-#include "messagebox.h"
-#include "testdatabase.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "messagebox.h"
+#include "testdatabase.h"
 
 // Test-mode folders, identity, resources; call from initTestCase.
 void InitUsersTest();
@@ -18,7 +18,7 @@ struct TTestUser {
   QString loginId;
   QString password;  // stored hashed unless plainPassword; empty = none
   QString userName;
-  QString cardId;    // empty = null
+  QString cardId;  // empty = null
   int forbidden = 0;
   QString privileges;
   bool plainPassword = false;

@@ -1,18 +1,18 @@
 // The program's five modules as buttons for a logged-in user: registration
 // order, enabling by privilege with its hint, a privilege change at the next
 // check, and the user manager opened without its action privileges.
-#include "appmodules.h"
-#include "helper_users.h"
-#include "userbuttons.h"
-#include "usermanager.h"
-#include "usersession.h"
-
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
+
+#include "appmodules.h"
+#include "helper_users.h"
+#include "userbuttons.h"
+#include "usermanager.h"
+#include "usersession.h"
 
 class TestModuleButtons : public QObject {
   Q_OBJECT
@@ -28,7 +28,8 @@ class TestModuleButtons : public QObject {
   // "1" for an enabled button, "0" for a disabled one, in index order.
   QString enabledButtons() const {
     QString flags;
-    for (int i = 0; i < 5; ++i) flags += button(i)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    for (int i = 0; i < 5; ++i)
+      flags += button(i)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return flags;
   }
 
@@ -38,10 +39,16 @@ class TestModuleButtons : public QObject {
     RegisterModulesOnce();
     if (!TestDatabase::Available()) QSKIP("no private MariaDB");
     m_db = std::make_unique<TestDatabase>();
-    InsertUser(*m_db, {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
+    InsertUser(
+        *m_db,
+        {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
     InsertUser(*m_db, {QStringLiteral("none"), {}, QStringLiteral("无权限"), {}, 0, {}});
-    InsertUser(*m_db, {QStringLiteral("viewer"), {}, QStringLiteral("只看"), {}, 0, QStringLiteral("用户管理.")});
-    InsertUser(*m_db, {QStringLiteral("banned"), {}, QStringLiteral("禁用"), {}, 1, QStringLiteral("用户管理.")});
+    InsertUser(
+        *m_db,
+        {QStringLiteral("viewer"), {}, QStringLiteral("只看"), {}, 0, QStringLiteral("用户管理.")});
+    InsertUser(
+        *m_db,
+        {QStringLiteral("banned"), {}, QStringLiteral("禁用"), {}, 1, QStringLiteral("用户管理.")});
 
     m_window = std::make_unique<QWidget>();
     auto *columns = new QHBoxLayout(m_window.get());
@@ -68,12 +75,16 @@ class TestModuleButtons : public QObject {
     const QList<TModuleClass> &classes = AppModules().ModuleClasses();
     const QStringList expected = {
         "TfrmMyAccount|我的帐户|MY_ACCOUNT_ICON|",
-        "TfrmUserManager|用户管理|USER_MANAGER_ICON|用户管理.,用户管理.新建用户,用户管理.修改用户,用户管理.删除用户",
-        "TfrmNylonTubeFlagManager|铝管标识|BASIC_PARAMS_ICON|铝管标识.,铝管标识.创建铝管标识,铝管标识.修改铝管标识,铝管标识.修改停产状态",
-        "TfrmLTPlanManager|络筒计划|PLAN_MANAGER_ICON|络筒计划.,络筒计划.新建计划,络筒计划.修改计划,络筒计划.删除计划",
+        "TfrmUserManager|用户管理|USER_MANAGER_ICON|用户管理.,用户管理.新建用户,用户管理.修改用户,"
+        "用户管理.删除用户",
+        "TfrmNylonTubeFlagManager|铝管标识|BASIC_PARAMS_ICON|铝管标识.,铝管标识.创建铝管标识,"
+        "铝管标识.修改铝管标识,铝管标识.修改停产状态",
+        "TfrmLTPlanManager|络筒计划|PLAN_MANAGER_ICON|络筒计划.,络筒计划.新建计划,络筒计划."
+        "修改计划,络筒计划.删除计划",
         "TfrmTechCardsViewer|工艺参数|TECHCARDS_VIEWER_ICON|工艺参数"};
     QStringList actual;
-    for (const TModuleClass &c : classes) actual.append(QStringList{c.className, c.caption, c.iconName, c.privileges}.join('|'));
+    for (const TModuleClass &c : classes)
+      actual.append(QStringList{c.className, c.caption, c.iconName, c.privileges}.join('|'));
     QCOMPARE(actual, expected);
   }
 
@@ -96,7 +107,8 @@ class TestModuleButtons : public QObject {
     QCOMPARE(enabledButtons(), enabled);
     if (!loggedIn) return;
     for (int i = 0; i < 5; ++i) {
-      const QString hint = enabled[i] == QLatin1Char('1') ? QString() : QStringLiteral("您未被授权使用");
+      const QString hint =
+          enabled[i] == QLatin1Char('1') ? QString() : QStringLiteral("您未被授权使用");
       QCOMPARE(button(i)->toolTip(), hint);
     }
   }
@@ -105,7 +117,8 @@ class TestModuleButtons : public QObject {
     InsertUser(*m_db, {QStringLiteral("grow"), {}, QStringLiteral("成长"), {}, 0, {}});
     QVERIFY(LogInWithModuleButtons(QStringLiteral("grow"), m_panel, m_workArea, 72));
     QCOMPARE(enabledButtons(), QStringLiteral("10000"));
-    m_db->ExecApp(QStringLiteral("update desktop_app_users set privileges='工艺参数,络筒计划.' where login_id='grow';"));
+    m_db->ExecApp(QStringLiteral(
+        "update desktop_app_users set privileges='工艺参数,络筒计划.' where login_id='grow';"));
     QVERIFY(HasPrivilege(QStringLiteral("工艺参数")));
     UpdateModuleButtons();
     QCOMPARE(enabledButtons(), QStringLiteral("10011"));

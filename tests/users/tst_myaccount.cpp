@@ -1,13 +1,5 @@
 // "我的帐户" against the private MariaDB: when saving is possible, what a save
 // writes, cancel, card swipe, and the administrator's read-only name.
-#include "appmodules.h"
-#include "helper_users.h"
-#include "myaccount.h"
-#include "password.h"
-#include "sqlerror.h"
-#include "userbuttons.h"
-#include "usersession.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +7,14 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
+
+#include "appmodules.h"
+#include "helper_users.h"
+#include "myaccount.h"
+#include "password.h"
+#include "sqlerror.h"
+#include "userbuttons.h"
+#include "usersession.h"
 
 class TestMyAccount : public QObject {
   Q_OBJECT
@@ -30,7 +30,8 @@ class TestMyAccount : public QObject {
     return m_frame->findChild<T *>(QString::fromLatin1(name));
   }
   QString stored(const QString &column, const QString &loginId = QStringLiteral("ann")) const {
-    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2").arg(column, SqlText(loginId)));
+    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2")
+                              .arg(column, SqlText(loginId)));
   }
   // Logs the user in and opens "我的帐户" as its button would.
   void open(const QString &loginId) {
@@ -49,7 +50,9 @@ class TestMyAccount : public QObject {
     RegisterModulesOnce();
     if (!TestDatabase::Available()) QSKIP("no private MariaDB");
     m_db = std::make_unique<TestDatabase>();
-    InsertUser(*m_db, {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
+    InsertUser(
+        *m_db,
+        {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
     m_window = std::make_unique<QWidget>();
     auto *columns = new QHBoxLayout(m_window.get());
     m_panel = new QWidget;
@@ -67,7 +70,12 @@ class TestMyAccount : public QObject {
   }
   void init() {
     m_db->ExecApp(QStringLiteral("delete from desktop_app_users where login_id='ann';"));
-    InsertUser(*m_db, {QStringLiteral("ann"), QStringLiteral("annpw"), QStringLiteral("安娜"), QStringLiteral("A-CARD"), 0, {}});
+    InsertUser(*m_db, {QStringLiteral("ann"),
+                       QStringLiteral("annpw"),
+                       QStringLiteral("安娜"),
+                       QStringLiteral("A-CARD"),
+                       0,
+                       {}});
     open(QStringLiteral("ann"));
   }
   void cleanup() { AppModules().CloseAll(); }
@@ -91,13 +99,34 @@ class TestMyAccount : public QObject {
     QTest::addColumn<QString>("card");
     QTest::addColumn<bool>("canSave");
     QTest::addColumn<bool>("mismatch");
-    QTest::newRow("same name, no password") << "安娜" << "" << "" << "" << false << false;
-    QTest::newRow("name changed") << "安娜二" << "" << "" << "" << true << false;
-    QTest::newRow("passwords differ") << "安娜" << "a1" << "b1" << "" << false << true;
-    QTest::newRow("passwords differ, name changed") << "安娜二" << "a1" << "b1" << "" << false << true;
-    QTest::newRow("passwords equal") << "安娜" << "a1" << "a1" << "" << true << false;
-    QTest::newRow("only the repeat typed") << "安娜" << "" << "b1" << "" << false << false;
-    QTest::newRow("card swiped") << "安娜" << "" << "" << "NEW-CARD" << true << false;
+    QTest::newRow("same name, no password") << "安娜"
+                                            << ""
+                                            << ""
+                                            << "" << false << false;
+    QTest::newRow("name changed") << "安娜二"
+                                  << ""
+                                  << ""
+                                  << "" << true << false;
+    QTest::newRow("passwords differ") << "安娜"
+                                      << "a1"
+                                      << "b1"
+                                      << "" << false << true;
+    QTest::newRow("passwords differ, name changed") << "安娜二"
+                                                    << "a1"
+                                                    << "b1"
+                                                    << "" << false << true;
+    QTest::newRow("passwords equal") << "安娜"
+                                     << "a1"
+                                     << "a1"
+                                     << "" << true << false;
+    QTest::newRow("only the repeat typed") << "安娜"
+                                           << ""
+                                           << "b1"
+                                           << "" << false << false;
+    QTest::newRow("card swiped") << "安娜"
+                                 << ""
+                                 << ""
+                                 << "NEW-CARD" << true << false;
   }
   void saveState() {
     QFETCH(QString, name);
@@ -128,7 +157,8 @@ class TestMyAccount : public QObject {
     child("lePasswd2")->setText(QStringLiteral("new-pw"));
     AppModules().PassCardToActiveModule(QStringLiteral("NEW-CARD"));
     QTest::mouseClick(child<QPushButton>("bbtSave"), Qt::LeftButton);
-    QCOMPARE(stored(QStringLiteral("concat(user_name, '|', card_id)")), QStringLiteral("安娜二|NEW-CARD"));
+    QCOMPARE(stored(QStringLiteral("concat(user_name, '|', card_id)")),
+             QStringLiteral("安娜二|NEW-CARD"));
     QVERIFY(VerifyPassword(QStringLiteral("new-pw"), stored(QStringLiteral("login_passwd"))));
     QCOMPARE(UserSession().UserName, QStringLiteral("安娜二"));
     QVERIFY(closed());
@@ -170,8 +200,10 @@ class TestMyAccount : public QObject {
     child("lePasswd2")->setText(QStringLiteral("admin-new"));
     m_frame->lePasswd2EditingDone();
     QTest::mouseClick(child<QPushButton>("bbtSave"), Qt::LeftButton);
-    QVERIFY(VerifyPassword(QStringLiteral("admin-new"), stored(QStringLiteral("login_passwd"), QStringLiteral("admin"))));
-    QCOMPARE(stored(QStringLiteral("user_name"), QStringLiteral("admin")), QStringLiteral("管理员"));
+    QVERIFY(VerifyPassword(QStringLiteral("admin-new"),
+                           stored(QStringLiteral("login_passwd"), QStringLiteral("admin"))));
+    QCOMPARE(stored(QStringLiteral("user_name"), QStringLiteral("admin")),
+             QStringLiteral("管理员"));
   }
 };
 

@@ -1,17 +1,17 @@
 // The login dialog against the private MariaDB: typed and card logins with
 // every refusal, pre-fill from the configuration, the remembered login, the
 // rewrite of older plain passwords, and cancel as shutdown.
-#include "appconfig.h"
-#include "helper_users.h"
-#include "password.h"
-#include "userlogin.h"
-#include "usersession.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
+
+#include "appconfig.h"
+#include "helper_users.h"
+#include "password.h"
+#include "userlogin.h"
+#include "usersession.h"
 
 namespace {
 const QString kLastLoginKey = QStringLiteral("LOGIN.LAST_LOGIN_ID");
@@ -25,14 +25,17 @@ class TestUserLogin : public QObject {
   static QLineEdit *edit(const TdlgUserLogin &dialog, const char *name) {
     return dialog.findChild<QLineEdit *>(QString::fromLatin1(name));
   }
-  static QLabel *prompt(const TdlgUserLogin &dialog) { return dialog.findChild<QLabel *>(QStringLiteral("lbPrompt")); }
+  static QLabel *prompt(const TdlgUserLogin &dialog) {
+    return dialog.findChild<QLabel *>(QStringLiteral("lbPrompt"));
+  }
   static QString fields(const TdlgUserLogin &dialog) {
     return QStringList{edit(dialog, "leLoginID")->text(), edit(dialog, "leUserName")->text(),
                        edit(dialog, "leCardID")->text(), edit(dialog, "lePasswd")->text()}
         .join(QLatin1Char('|'));
   }
   QString stored(const QString &column, const QString &loginId) const {
-    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2").arg(column, SqlText(loginId)));
+    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2")
+                              .arg(column, SqlText(loginId)));
   }
 
  private slots:
@@ -40,10 +43,28 @@ class TestUserLogin : public QObject {
     InitUsersTest();
     if (!TestDatabase::Available()) QSKIP("no private MariaDB");
     m_db = std::make_unique<TestDatabase>();
-    InsertUser(*m_db, {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
-    InsertUser(*m_db, {QStringLiteral("ann"), QStringLiteral("annpw"), QStringLiteral("安娜"), QStringLiteral("A-CARD"), 0, {}});
-    InsertUser(*m_db, {QStringLiteral("bob"), QStringLiteral("bobpw"), QStringLiteral("鲍勃"), QStringLiteral("B-CARD"), 1, {}});
-    InsertUser(*m_db, {QStringLiteral("old"), QStringLiteral("oldpw"), QStringLiteral("老用户"), {}, 0, {}, true});
+    InsertUser(
+        *m_db,
+        {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
+    InsertUser(*m_db, {QStringLiteral("ann"),
+                       QStringLiteral("annpw"),
+                       QStringLiteral("安娜"),
+                       QStringLiteral("A-CARD"),
+                       0,
+                       {}});
+    InsertUser(*m_db, {QStringLiteral("bob"),
+                       QStringLiteral("bobpw"),
+                       QStringLiteral("鲍勃"),
+                       QStringLiteral("B-CARD"),
+                       1,
+                       {}});
+    InsertUser(*m_db, {QStringLiteral("old"),
+                       QStringLiteral("oldpw"),
+                       QStringLiteral("老用户"),
+                       {},
+                       0,
+                       {},
+                       true});
     InsertUser(*m_db, {QStringLiteral("nopw"), {}, QStringLiteral("无密码"), {}, 0, {}});
   }
   void cleanupTestCase() { m_db.reset(); }
@@ -60,19 +81,48 @@ class TestUserLogin : public QObject {
     QTest::addColumn<QString>("promptText");
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<QString>("fields");
-    const QColor red = TdlgUserLogin::PromptRed, green = TdlgUserLogin::PromptGreen, blue = TdlgUserLogin::PromptBlue;
-    QTest::newRow("unknown name") << "nobody" << "x" << "" << false << "登录名不存在" << red << "nobody|||x";
-    QTest::newRow("wrong password") << "ann" << "wrong" << "" << false << "密码错误" << red << "ann|安娜|A-CARD|wrong";
-    QTest::newRow("empty password field") << "ann" << "" << "" << false << "请输入密码" << blue << QString();
-    QTest::newRow("forbidden user, right password") << "bob" << "bobpw" << "" << false << "用户已被禁止登录" << red << QString();
-    QTest::newRow("forbidden user, card") << "" << "" << "B-CARD" << false << "用户已被禁止登录" << red << "bob|鲍勃|B-CARD|**********";
-    QTest::newRow("unknown card after a typed name") << "ann" << "annpw" << "NO-CARD" << false << "此卡号没有被授权使用本软件" << red << "||NO-CARD|";
-    QTest::newRow("card login") << "" << "" << "A-CARD" << true << "登录成功" << green << "ann|安娜|A-CARD|刷卡验证通过";
-    QTest::newRow("password login") << "ann" << "annpw" << "" << true << "登录成功" << green << QString();
-    QTest::newRow("plain password, then hashed") << "old" << "oldpw" << "" << true << "登录成功" << green << QString();
-    QTest::newRow("administrator in capitals") << "ADMIN" << "adminpw" << "" << true << "登录成功" << green << QString();
-    QTest::newRow("no password, empty field") << "nopw" << "" << "" << true << "登录成功" << green << QString();
-    QTest::newRow("no password, typed text") << "nopw" << "x" << "" << false << "密码错误" << red << QString();
+    const QColor red = TdlgUserLogin::PromptRed, green = TdlgUserLogin::PromptGreen,
+                 blue = TdlgUserLogin::PromptBlue;
+    QTest::newRow("unknown name") << "nobody"
+                                  << "x"
+                                  << "" << false << "登录名不存在" << red << "nobody|||x";
+    QTest::newRow("wrong password") << "ann"
+                                    << "wrong"
+                                    << "" << false << "密码错误" << red << "ann|安娜|A-CARD|wrong";
+    QTest::newRow("empty password field") << "ann"
+                                          << ""
+                                          << "" << false << "请输入密码" << blue << QString();
+    QTest::newRow("forbidden user, right password")
+        << "bob"
+        << "bobpw"
+        << "" << false << "用户已被禁止登录" << red << QString();
+    QTest::newRow("forbidden user, card")
+        << ""
+        << ""
+        << "B-CARD" << false << "用户已被禁止登录" << red << "bob|鲍勃|B-CARD|**********";
+    QTest::newRow("unknown card after a typed name")
+        << "ann"
+        << "annpw"
+        << "NO-CARD" << false << "此卡号没有被授权使用本软件" << red << "||NO-CARD|";
+    QTest::newRow("card login") << ""
+                                << ""
+                                << "A-CARD" << true << "登录成功" << green
+                                << "ann|安娜|A-CARD|刷卡验证通过";
+    QTest::newRow("password login") << "ann"
+                                    << "annpw"
+                                    << "" << true << "登录成功" << green << QString();
+    QTest::newRow("plain password, then hashed") << "old"
+                                                 << "oldpw"
+                                                 << "" << true << "登录成功" << green << QString();
+    QTest::newRow("administrator in capitals") << "ADMIN"
+                                               << "adminpw"
+                                               << "" << true << "登录成功" << green << QString();
+    QTest::newRow("no password, empty field") << "nopw"
+                                              << ""
+                                              << "" << true << "登录成功" << green << QString();
+    QTest::newRow("no password, typed text") << "nopw"
+                                             << "x"
+                                             << "" << false << "密码错误" << red << QString();
   }
   void login() {
     QFETCH(QString, loginId);
@@ -121,9 +171,12 @@ class TestUserLogin : public QObject {
   void prefillsTheLastLogin_data() {
     QTest::addColumn<QString>("lastLogin");
     QTest::addColumn<QString>("fields");
-    QTest::newRow("existing user") << "ann" << "ann|安娜|A-CARD|";
-    QTest::newRow("deleted user") << "gone" << "|||";
-    QTest::newRow("none") << "" << "|||";
+    QTest::newRow("existing user") << "ann"
+                                   << "ann|安娜|A-CARD|";
+    QTest::newRow("deleted user") << "gone"
+                                  << "|||";
+    QTest::newRow("none") << ""
+                          << "|||";
   }
   void prefillsTheLastLogin() {
     QFETCH(QString, lastLogin);
@@ -132,7 +185,8 @@ class TestUserLogin : public QObject {
     TdlgUserLogin dialog;
     dialog.show();
     QCOMPARE(this->fields(dialog), fields);
-    if (lastLogin == QStringLiteral("ann")) QCOMPARE(dialog.focusWidget(), edit(dialog, "lePasswd"));
+    if (lastLogin == QStringLiteral("ann"))
+      QCOMPARE(dialog.focusWidget(), edit(dialog, "lePasswd"));
     QVERIFY(!prompt(dialog)->isVisible());
   }
 

@@ -2,15 +2,6 @@
 // saved text, creating, editing and deleting users, the self-forbid
 // question, card swipes, and write-back that refuses to overwrite a row
 // another terminal changed meanwhile.
-#include "appmodules.h"
-#include "helper_users.h"
-#include "password.h"
-#include "privilegetree.h"
-#include "sqlerror.h"
-#include "userbuttons.h"
-#include "usermanager.h"
-#include "usertable.h"
-
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,8 +12,18 @@
 #include <QtTest>
 #include <memory>
 
+#include "appmodules.h"
+#include "helper_users.h"
+#include "password.h"
+#include "privilegetree.h"
+#include "sqlerror.h"
+#include "userbuttons.h"
+#include "usermanager.h"
+#include "usertable.h"
+
 namespace {
-const QString kAllActions = QStringLiteral("用户管理.,用户管理.新建用户,用户管理.修改用户,用户管理.删除用户");
+const QString kAllActions =
+    QStringLiteral("用户管理.,用户管理.新建用户,用户管理.修改用户,用户管理.删除用户");
 }
 
 class TestUserManager : public QObject {
@@ -42,11 +43,13 @@ class TestUserManager : public QObject {
   TPrivilegeTree *tree() const { return child<TPrivilegeTree>("tvPrivileges"); }
   void click(const char *button) { QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton); }
   QString stored(const QString &column, const QString &loginId) const {
-    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2").arg(column, SqlText(loginId)));
+    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2")
+                              .arg(column, SqlText(loginId)));
   }
   QStringList gridColumn(int column) const {
     QStringList texts;
-    for (int row = 0; row < grid()->rowCount(); ++row) texts.append(grid()->item(row, column)->text());
+    for (int row = 0; row < grid()->rowCount(); ++row)
+      texts.append(grid()->item(row, column)->text());
     return texts;
   }
   void select(const QString &loginId) {
@@ -62,7 +65,8 @@ class TestUserManager : public QObject {
   // The images of all nodes in tree order, as digits.
   QString images() const {
     QString digits;
-    for (QTreeWidgetItem *node : tree()->AllNodes()) digits += QString::number(TPrivilegeTree::NodeImage(node));
+    for (QTreeWidgetItem *node : tree()->AllNodes())
+      digits += QString::number(TPrivilegeTree::NodeImage(node));
     return digits;
   }
 
@@ -89,13 +93,33 @@ class TestUserManager : public QObject {
   }
   // The acting user mgr holds every user-manager privilege.
   void init() {
-    m_db->ExecApp(QStringLiteral("delete from desktop_app_users;") +
-                  InsertUserSql({QStringLiteral("admin"), {}, QStringLiteral("管理员"), {}, 0, {}}) +
-                  InsertUserSql({QStringLiteral("mgr"), {}, QStringLiteral("经理"), QStringLiteral("M1"), 0, kAllActions}) +
-                  InsertUserSql({QStringLiteral("ann"), QStringLiteral("annpw"), QStringLiteral("安娜"), {}, 0,
-                                 QStringLiteral("络筒计划.,络筒计划.新建计划")}) +
-                  InsertUserSql({QStringLiteral("bob"), {}, QStringLiteral("鲍勃"), QStringLiteral("B1"), 1, QStringLiteral("工艺参数")}) +
-                  InsertUserSql({QStringLiteral("carl"), {}, QStringLiteral("卡尔"), {}, 0, QStringLiteral("用户管理.")}));
+    m_db->ExecApp(
+        QStringLiteral("delete from desktop_app_users;") +
+        InsertUserSql({QStringLiteral("admin"), {}, QStringLiteral("管理员"), {}, 0, {}}) +
+        InsertUserSql({QStringLiteral("mgr"),
+                       {},
+                       QStringLiteral("经理"),
+                       QStringLiteral("M1"),
+                       0,
+                       kAllActions}) +
+        InsertUserSql({QStringLiteral("ann"),
+                       QStringLiteral("annpw"),
+                       QStringLiteral("安娜"),
+                       {},
+                       0,
+                       QStringLiteral("络筒计划.,络筒计划.新建计划")}) +
+        InsertUserSql({QStringLiteral("bob"),
+                       {},
+                       QStringLiteral("鲍勃"),
+                       QStringLiteral("B1"),
+                       1,
+                       QStringLiteral("工艺参数")}) +
+        InsertUserSql({QStringLiteral("carl"),
+                       {},
+                       QStringLiteral("卡尔"),
+                       {},
+                       0,
+                       QStringLiteral("用户管理.")}));
     QVERIFY(LogInWithModuleButtons(QStringLiteral("mgr"), m_panel, m_workArea, 72));
     m_frame = qobject_cast<TfrmUserManager *>(AppModules().ShowModule(1));
     QVERIFY(m_frame);
@@ -105,8 +129,10 @@ class TestUserManager : public QObject {
   void listsTheUsersWithoutTheAdministrator() {
     QCOMPARE(gridColumn(1), (QStringList{"ann", "bob", "carl", "mgr"}));
     QStringList titles;
-    for (int column = 0; column < grid()->columnCount(); ++column) titles.append(grid()->horizontalHeaderItem(column)->text());
-    QCOMPARE(titles, (QStringList{"姓名", "登录名", "卡号", "禁用", "最近登录时间", "最近登录计算机"}));
+    for (int column = 0; column < grid()->columnCount(); ++column)
+      titles.append(grid()->horizontalHeaderItem(column)->text());
+    QCOMPARE(titles,
+             (QStringList{"姓名", "登录名", "卡号", "禁用", "最近登录时间", "最近登录计算机"}));
     QCOMPARE(gridColumn(3), (QStringList{"", "X", "", ""}));
     // The forbidden user's row is red with yellow text.
     for (int column = 0; column < grid()->columnCount(); ++column) {
@@ -120,7 +146,8 @@ class TestUserManager : public QObject {
     QVERIFY(child<QToolButton>("sbtNewUser")->isEnabled());
     QVERIFY(child<QToolButton>("sbtDelUser")->isEnabled());
     QStringList modules;
-    for (int i = 0; i < tree()->topLevelItemCount(); ++i) modules.append(tree()->topLevelItem(i)->text(0));
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+      modules.append(tree()->topLevelItem(i)->text(0));
     QCOMPARE(modules, (QStringList{"用户管理", "铝管标识", "络筒计划", "工艺参数"}));
     QCOMPARE(tree()->topLevelItem(0)->childCount(), 3);
     QCOMPARE(tree()->topLevelItem(3)->childCount(), 0);
@@ -132,10 +159,18 @@ class TestUserManager : public QObject {
     QTest::addColumn<QString>("loginId");
     QTest::addColumn<QString>("nodeImages");
     QTest::addColumn<QString>("card");
-    QTest::newRow("one action of a module") << "ann" << "0000000021000" << "";
-    QTest::newRow("every action") << "mgr" << "1111000000000" << "M1";
-    QTest::newRow("forbidden user keeps showing his rights") << "bob" << "0000000000001" << "B1";
-    QTest::newRow("module without its actions") << "carl" << "2000000000000" << "";
+    QTest::newRow("one action of a module") << "ann"
+                                            << "0000000021000"
+                                            << "";
+    QTest::newRow("every action") << "mgr"
+                                  << "1111000000000"
+                                  << "M1";
+    QTest::newRow("forbidden user keeps showing his rights") << "bob"
+                                                             << "0000000000001"
+                                                             << "B1";
+    QTest::newRow("module without its actions") << "carl"
+                                                << "2000000000000"
+                                                << "";
   }
   void scrollingShowsTheRowsPrivileges() {
     QFETCH(QString, loginId);
@@ -153,12 +188,19 @@ class TestUserManager : public QObject {
   void tickingSavesThePrivilegesText_data() {
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("one of four actions") << QStringList{"用户管理.修改用户"} << "用户管理.,用户管理.修改用户,络筒计划.,络筒计划.新建计划";
-    QTest::newRow("module without actions, no dot") << QStringList{"工艺参数"} << "络筒计划.,络筒计划.新建计划,工艺参数";
-    QTest::newRow("module node ticks all actions") << QStringList{"铝管标识"}
-                                                   << "铝管标识.,铝管标识.创建铝管标识,铝管标识.修改铝管标识,铝管标识.修改停产状态,络筒计划.,络筒计划.新建计划";
+    QTest::newRow("one of four actions")
+        << QStringList{"用户管理.修改用户"}
+        << "用户管理.,用户管理.修改用户,络筒计划.,络筒计划.新建计划";
+    QTest::newRow("module without actions, no dot")
+        << QStringList{"工艺参数"} << "络筒计划.,络筒计划.新建计划,工艺参数";
+    QTest::newRow("module node ticks all actions")
+        << QStringList{"铝管标识"}
+        << "铝管标识.,铝管标识.创建铝管标识,铝管标识.修改铝管标识,铝管标识.修改停产状态,络筒计划.,"
+           "络筒计划.新建计划";
     QTest::newRow("partly ticked module node clears") << QStringList{"络筒计划"} << "";
-    QTest::newRow("cleared, then ticked") << QStringList{"络筒计划", "络筒计划"} << "络筒计划.,络筒计划.新建计划,络筒计划.修改计划,络筒计划.删除计划";
+    QTest::newRow("cleared, then ticked")
+        << QStringList{"络筒计划", "络筒计划"}
+        << "络筒计划.,络筒计划.新建计划,络筒计划.修改计划,络筒计划.删除计划";
     QTest::newRow("last action unticked") << QStringList{"络筒计划.新建计划"} << "";
   }
   void tickingSavesThePrivilegesText() {
@@ -169,7 +211,8 @@ class TestUserManager : public QObject {
     QCOMPARE(m_frame->EditMode(), int(TfrmUserManager::Editing));
     for (const QString &path : clicks) clickImage(path);
     if (clicks == QStringList{"用户管理.修改用户"})
-      QCOMPARE(TPrivilegeTree::NodeImage(tree()->FindNode(QStringLiteral("用户管理"))), int(TPrivilegeTree::PartlyTicked));
+      QCOMPARE(TPrivilegeTree::NodeImage(tree()->FindNode(QStringLiteral("用户管理"))),
+               int(TPrivilegeTree::PartlyTicked));
     click("sbtSave");
     QCOMPARE(m_frame->EditMode(), int(TfrmUserManager::Browsing));
     QCOMPARE(stored(QStringLiteral("privileges"), QStringLiteral("ann")), saved);
@@ -184,7 +227,8 @@ class TestUserManager : public QObject {
     QCOMPARE(images(), before);
     click("sbtEditUser");
     QTreeWidgetItem *node = tree()->FindNode(QStringLiteral("工艺参数"));
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center() + QPoint(20, 0));
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
+                      tree()->visualItemRect(node).center() + QPoint(20, 0));
     QCOMPARE(images(), before);
   }
 
@@ -193,8 +237,10 @@ class TestUserManager : public QObject {
   void editingKeepsRightsTheTreeCannotTick_data() {
     QTest::addColumn<QString>("loginId");
     QTest::addColumn<QString>("privileges");
-    QTest::newRow("module without actions") << "carl" << "用户管理.";
-    QTest::newRow("forbidden user") << "bob" << "工艺参数";
+    QTest::newRow("module without actions") << "carl"
+                                            << "用户管理.";
+    QTest::newRow("forbidden user") << "bob"
+                                    << "工艺参数";
   }
   void editingKeepsRightsTheTreeCannotTick() {
     QFETCH(QString, loginId);
@@ -203,19 +249,25 @@ class TestUserManager : public QObject {
     click("sbtEditUser");
     child("dbeUserName")->setText(QStringLiteral("改名"));
     click("sbtSave");
-    QCOMPARE(stored(QStringLiteral("concat(user_name, '|', privileges)"), loginId), QStringLiteral("改名|") + privileges);
+    QCOMPARE(stored(QStringLiteral("concat(user_name, '|', privileges)"), loginId),
+             QStringLiteral("改名|") + privileges);
   }
 
   // What another terminal does between reading the list and saving.
   void writeBackRefusesRowsChangedMeanwhile_data() {
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("name changed") << "update desktop_app_users set user_name='别处改的' where login_id='ann'" << true;
-    QTest::newRow("card given") << "update desktop_app_users set card_id='C9' where login_id='ann'" << true;
-    QTest::newRow("privileges changed") << "update desktop_app_users set privileges='工艺参数' where login_id='ann'" << true;
-    QTest::newRow("password changed") << "update desktop_app_users set login_passwd='' where login_id='ann'" << true;
+    QTest::newRow("name changed")
+        << "update desktop_app_users set user_name='别处改的' where login_id='ann'" << true;
+    QTest::newRow("card given") << "update desktop_app_users set card_id='C9' where login_id='ann'"
+                                << true;
+    QTest::newRow("privileges changed")
+        << "update desktop_app_users set privileges='工艺参数' where login_id='ann'" << true;
+    QTest::newRow("password changed")
+        << "update desktop_app_users set login_passwd='' where login_id='ann'" << true;
     QTest::newRow("deleted") << "delete from desktop_app_users where login_id='ann'" << true;
-    QTest::newRow("only logged in") << "update desktop_app_users set last_login_time=now() where login_id='ann'" << false;
+    QTest::newRow("only logged in")
+        << "update desktop_app_users set last_login_time=now() where login_id='ann'" << false;
   }
   void writeBackRefusesRowsChangedMeanwhile() {
     QFETCH(QString, meanwhile);
@@ -224,16 +276,21 @@ class TestUserManager : public QObject {
     click("sbtEditUser");
     child("dbeUserName")->setText(QStringLiteral("我改的"));
     m_db->ExecApp(meanwhile + QLatin1Char(';'));
-    const QString before = stored(QStringLiteral("concat_ws('|', user_name, card_id, privileges, login_passwd)"), QStringLiteral("ann"));
+    const QString before =
+        stored(QStringLiteral("concat_ws('|', user_name, card_id, privileges, login_passwd)"),
+               QStringLiteral("ann"));
     if (!refused) {
       m_frame->sbtSaveClick();
-      QCOMPARE(stored(QStringLiteral("user_name"), QStringLiteral("ann")), QStringLiteral("我改的"));
+      QCOMPARE(stored(QStringLiteral("user_name"), QStringLiteral("ann")),
+               QStringLiteral("我改的"));
       return;
     }
     QVERIFY_THROWS_EXCEPTION(EUserRowChanged, m_frame->sbtSaveClick());
     QCOMPARE(m_frame->EditMode(), int(TfrmUserManager::Editing));
     QCOMPARE(child("dbeUserName")->text(), QStringLiteral("我改的"));
-    QCOMPARE(stored(QStringLiteral("concat_ws('|', user_name, card_id, privileges, login_passwd)"), QStringLiteral("ann")), before);
+    QCOMPARE(stored(QStringLiteral("concat_ws('|', user_name, card_id, privileges, login_passwd)"),
+                    QStringLiteral("ann")),
+             before);
     click("sbtDiscardChange");
     QCOMPARE(m_frame->EditMode(), int(TfrmUserManager::Browsing));
   }
@@ -272,17 +329,23 @@ class TestUserManager : public QObject {
     child("dbeLoginID")->setText(QStringLiteral("eve"));
     child("dbeUserName")->setText(QStringLiteral("夏娃"));
     click("sbtSave");
-    QCOMPARE(stored(QStringLiteral("concat('[', login_passwd, ']', card_id is null)"), QStringLiteral("eve")), QStringLiteral("[]1"));
+    QCOMPARE(stored(QStringLiteral("concat('[', login_passwd, ']', card_id is null)"),
+                    QStringLiteral("eve")),
+             QStringLiteral("[]1"));
   }
 
   void refusedNewUsersKeepTheEditOpen_data() {
     QTest::addColumn<QString>("loginId");
     QTest::addColumn<QString>("userName");
     QTest::addColumn<bool>("sqlError");
-    QTest::newRow("login name taken") << "ann" << "又一个" << true;
-    QTest::newRow("no login name") << "" << "某人" << false;
-    QTest::newRow("no name") << "zed" << "" << false;
-    QTest::newRow("the administrator's name") << "Admin" << "冒充" << false;
+    QTest::newRow("login name taken") << "ann"
+                                      << "又一个" << true;
+    QTest::newRow("no login name") << ""
+                                   << "某人" << false;
+    QTest::newRow("no name") << "zed"
+                             << "" << false;
+    QTest::newRow("the administrator's name") << "Admin"
+                                              << "冒充" << false;
   }
   void refusedNewUsersKeepTheEditOpen() {
     QFETCH(QString, loginId);
@@ -297,7 +360,8 @@ class TestUserManager : public QObject {
       QVERIFY_THROWS_EXCEPTION(EDataError, m_frame->sbtSaveClick());
     QCOMPARE(m_frame->EditMode(), int(TfrmUserManager::Creating));
     QCOMPARE(child("dbeLoginID")->text(), loginId);
-    QCOMPARE(m_db->QueryApp(QStringLiteral("select count(*) from desktop_app_users")), QStringLiteral("5"));
+    QCOMPARE(m_db->QueryApp(QStringLiteral("select count(*) from desktop_app_users")),
+             QStringLiteral("5"));
   }
 
   void thePasswordFieldNeverShowsTheStoredValue() {
@@ -311,7 +375,8 @@ class TestUserManager : public QObject {
     click("sbtEditUser");
     child("dbePassword")->setText(QStringLiteral("second"));
     click("sbtSave");
-    QVERIFY(VerifyPassword(QStringLiteral("second"), stored(QStringLiteral("login_passwd"), QStringLiteral("ann"))));
+    QVERIFY(VerifyPassword(QStringLiteral("second"),
+                           stored(QStringLiteral("login_passwd"), QStringLiteral("ann"))));
     QVERIFY(child("dbePassword")->text().isEmpty());
   }
 
@@ -331,7 +396,8 @@ class TestUserManager : public QObject {
     QCOMPARE(responder.requests.first().icon, MsgIcon::Warning);
     QCOMPARE(responder.requests.first().defaultButton, MsgButton::No);
     QCOMPARE(gridColumn(1).contains(QStringLiteral("bob")), !deleted);
-    QCOMPARE(m_db->QueryApp(QStringLiteral("select count(*) from desktop_app_users where login_id='bob'")),
+    QCOMPARE(m_db->QueryApp(
+                 QStringLiteral("select count(*) from desktop_app_users where login_id='bob'")),
              deleted ? QStringLiteral("0") : QStringLiteral("1"));
     if (deleted) QCOMPARE(child("dbeLoginID")->text(), QStringLiteral("carl"));  // the next row
   }
@@ -355,7 +421,8 @@ class TestUserManager : public QObject {
     click("sbtEditUser");
     auto *box = child<QCheckBox>("dbchbLoginForbidden");
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));  // on the box itself
-    QCOMPARE(responder.Texts(), asked ? QStringList{QStringLiteral("确定要禁止自己登录吗？")} : QStringList{});
+    QCOMPARE(responder.Texts(),
+             asked ? QStringList{QStringLiteral("确定要禁止自己登录吗？")} : QStringList{});
     if (asked) QCOMPARE(responder.requests.first().defaultButton, MsgButton::Cancel);
     QCOMPARE(child<QCheckBox>("dbchbLoginForbidden")->isChecked(), ticked);
   }

@@ -1,14 +1,14 @@
 // The user session against the private MariaDB: look-ups by name and card,
 // the privilege test that reads the row afresh, the account writes, and the
 // comma text of the privileges column.
+#include <QtTest>
+#include <memory>
+
 #include "commatext.h"
 #include "dm.h"
 #include "helper_users.h"
 #include "password.h"
 #include "usersession.h"
-
-#include <QtTest>
-#include <memory>
 
 class TestUserSession : public QObject {
   Q_OBJECT
@@ -22,13 +22,20 @@ class TestUserSession : public QObject {
     InitUsersTest();
     if (!TestDatabase::Available()) QSKIP("no private MariaDB");
     m_db = std::make_unique<TestDatabase>();
-    InsertUser(*m_db, {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
-    InsertUser(*m_db, {QStringLiteral("ann"), QStringLiteral("annpw"), QStringLiteral("安娜"), QStringLiteral("A-CARD"), 0,
+    InsertUser(
+        *m_db,
+        {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
+    InsertUser(*m_db, {QStringLiteral("ann"), QStringLiteral("annpw"), QStringLiteral("安娜"),
+                       QStringLiteral("A-CARD"), 0,
                        QStringLiteral("用户管理.,用户管理.新建用户,Report.Print")});
-    InsertUser(*m_db, {QStringLiteral("bob"), QStringLiteral("bobpw"), QStringLiteral("鲍勃"), QStringLiteral("SHARED"), 1,
-                       QStringLiteral("用户管理.")});
-    InsertUser(*m_db, {QStringLiteral("abe"), {}, QStringLiteral("亚伯"), QStringLiteral("SHARED"), 0, {}});
-    m_db->ExecApp(QStringLiteral("insert into desktop_app_users (login_id, user_name, card_id) values ('eve', '夏娃', '');"));
+    InsertUser(*m_db, {QStringLiteral("bob"), QStringLiteral("bobpw"), QStringLiteral("鲍勃"),
+                       QStringLiteral("SHARED"), 1, QStringLiteral("用户管理.")});
+    InsertUser(
+        *m_db,
+        {QStringLiteral("abe"), {}, QStringLiteral("亚伯"), QStringLiteral("SHARED"), 0, {}});
+    m_db->ExecApp(
+        QStringLiteral("insert into desktop_app_users (login_id, user_name, card_id) values "
+                       "('eve', '夏娃', '');"));
   }
   void cleanupTestCase() { m_db.reset(); }
 
@@ -37,10 +44,13 @@ class TestUserSession : public QObject {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("written");
     QTest::newRow("empty") << "" << QStringList{} << "";
-    QTest::newRow("plain") << "用户管理.,用户管理.新建用户" << QStringList{"用户管理.", "用户管理.新建用户"} << "用户管理.,用户管理.新建用户";
+    QTest::newRow("plain") << "用户管理.,用户管理.新建用户"
+                           << QStringList{"用户管理.", "用户管理.新建用户"}
+                           << "用户管理.,用户管理.新建用户";
     QTest::newRow("blank separates") << "a b, c" << QStringList{"a", "b", "c"} << "a,b,c";
     QTest::newRow("quoted with blank") << "\"a b\",c" << QStringList{"a b", "c"} << "\"a b\",c";
-    QTest::newRow("inner quote doubled") << "\"say \"\"hi\"\"\"" << QStringList{"say \"hi\""} << "\"say \"\"hi\"\"\"";
+    QTest::newRow("inner quote doubled")
+        << "\"say \"\"hi\"\"\"" << QStringList{"say \"hi\""} << "\"say \"\"hi\"\"\"";
     QTest::newRow("quoted comma") << "\"x,y\",z" << QStringList{"x,y", "z"} << "\"x,y\",z";
     QTest::newRow("empty item kept") << "a,,b" << QStringList{"a", "", "b"} << "a,,b";
     QTest::newRow("trailing comma") << "a," << QStringList{"a", ""} << "a,";
@@ -95,14 +105,22 @@ class TestUserSession : public QObject {
     QTest::addColumn<QString>("loginId");
     QTest::addColumn<QString>("privilege");
     QTest::addColumn<bool>("granted");
-    QTest::newRow("listed") << "ann" << "用户管理.新建用户" << true;
-    QTest::newRow("not listed") << "ann" << "用户管理.删除用户" << false;
-    QTest::newRow("letter case ignored") << "ann" << "report.PRINT" << true;
-    QTest::newRow("whole names only") << "ann" << "Report" << false;
-    QTest::newRow("forbidden user") << "bob" << "用户管理." << false;
-    QTest::newRow("no such user") << "nobody" << "用户管理." << false;
-    QTest::newRow("administrator") << "admin" << "anything" << true;
-    QTest::newRow("administrator in capitals") << "ADMIN" << "anything" << true;
+    QTest::newRow("listed") << "ann"
+                            << "用户管理.新建用户" << true;
+    QTest::newRow("not listed") << "ann"
+                                << "用户管理.删除用户" << false;
+    QTest::newRow("letter case ignored") << "ann"
+                                         << "report.PRINT" << true;
+    QTest::newRow("whole names only") << "ann"
+                                      << "Report" << false;
+    QTest::newRow("forbidden user") << "bob"
+                                    << "用户管理." << false;
+    QTest::newRow("no such user") << "nobody"
+                                  << "用户管理." << false;
+    QTest::newRow("administrator") << "admin"
+                                   << "anything" << true;
+    QTest::newRow("administrator in capitals") << "ADMIN"
+                                               << "anything" << true;
   }
   void hasPrivilege() {
     QFETCH(QString, loginId);
@@ -112,13 +130,17 @@ class TestUserSession : public QObject {
   }
 
   void aPrivilegeChangeCountsAtTheNextCheck() {
-    InsertUser(*m_db, {QStringLiteral("cal"), {}, QStringLiteral("卡尔"), {}, 0, QStringLiteral("用户管理.")});
+    InsertUser(
+        *m_db,
+        {QStringLiteral("cal"), {}, QStringLiteral("卡尔"), {}, 0, QStringLiteral("用户管理.")});
     UserSession().LoadByLoginID(QStringLiteral("cal"));
     QVERIFY(!HasPrivilege(QStringLiteral("工艺参数")));
-    m_db->ExecApp(QStringLiteral("update desktop_app_users set privileges='工艺参数' where login_id='cal';"));
+    m_db->ExecApp(
+        QStringLiteral("update desktop_app_users set privileges='工艺参数' where login_id='cal';"));
     QVERIFY(HasPrivilege(QStringLiteral("工艺参数")));
     QVERIFY(!HasPrivilege(QStringLiteral("用户管理.")));
-    m_db->ExecApp(QStringLiteral("update desktop_app_users set login_forbidden=1 where login_id='cal';"));
+    m_db->ExecApp(
+        QStringLiteral("update desktop_app_users set login_forbidden=1 where login_id='cal';"));
     QVERIFY(!HasPrivilege(QStringLiteral("工艺参数")));
   }
 
@@ -130,13 +152,15 @@ class TestUserSession : public QObject {
   }
 
   void saveAccountStoresAnEmptyCardAsNull() {
-    InsertUser(*m_db, {QStringLiteral("dan"), {}, QStringLiteral("丹"), QStringLiteral("D-CARD"), 0, {}});
+    InsertUser(*m_db,
+               {QStringLiteral("dan"), {}, QStringLiteral("丹"), QStringLiteral("D-CARD"), 0, {}});
     TUserSession session;
     session.LoadByLoginID(QStringLiteral("dan"));
     session.UserName = QStringLiteral("丹二");
     session.CardID.clear();
     session.SaveAccount();
-    QCOMPARE(m_db->QueryApp(QStringLiteral("select concat(user_name, '|', card_id is null) from desktop_app_users where login_id='dan'")),
+    QCOMPARE(m_db->QueryApp(QStringLiteral("select concat(user_name, '|', card_id is null) from "
+                                           "desktop_app_users where login_id='dan'")),
              QStringLiteral("丹二|1"));
   }
 
@@ -144,19 +168,25 @@ class TestUserSession : public QObject {
     TUserSession session;
     session.LoadByLoginID(QStringLiteral("ann"));
     session.RecordLogin();
-    QCOMPARE(m_db->QueryApp(QStringLiteral("select last_login_client from desktop_app_users where login_id='ann'")), session.Client);
+    QCOMPARE(m_db->QueryApp(QStringLiteral(
+                 "select last_login_client from desktop_app_users where login_id='ann'")),
+             session.Client);
     QVERIFY(!session.Client.isEmpty());
-    QCOMPARE(m_db->QueryApp(QStringLiteral("select timestampdiff(second, last_login_time, now()) < 60 from desktop_app_users where login_id='ann'")),
+    QCOMPARE(m_db->QueryApp(QStringLiteral("select timestampdiff(second, last_login_time, now()) < "
+                                           "60 from desktop_app_users where login_id='ann'")),
              QStringLiteral("1"));
   }
 
   void aPlainPasswordIsRewrittenInHashedForm() {
-    InsertUser(*m_db, {QStringLiteral("old"), QStringLiteral("oldpw"), QStringLiteral("老"), {}, 0, {}, true});
+    InsertUser(
+        *m_db,
+        {QStringLiteral("old"), QStringLiteral("oldpw"), QStringLiteral("老"), {}, 0, {}, true});
     TUserSession session;
     session.LoadByLoginID(QStringLiteral("old"));
     QCOMPARE(session.PasswordHash, QStringLiteral("oldpw"));
     session.UpgradePlainPassword(QStringLiteral("oldpw"));
-    const QString stored = m_db->QueryApp(QStringLiteral("select login_passwd from desktop_app_users where login_id='old'"));
+    const QString stored = m_db->QueryApp(
+        QStringLiteral("select login_passwd from desktop_app_users where login_id='old'"));
     QVERIFY(IsPasswordHash(stored));
     QVERIFY(VerifyPassword(QStringLiteral("oldpw"), stored));
     QCOMPARE(session.PasswordHash, stored);
