@@ -7,7 +7,6 @@
 #include "connectionsettings.h"
 #include "coveredyarn.h"
 #include "erpparamservice.h"
-#include "format.h"
 #include "messagebox.h"
 #include "operationlog.h"
 #include "runlog.h"
