@@ -14,6 +14,7 @@
 #include "glyph.h"
 #include "identity.h"
 #include "messagebox.h"
+#include "messages.h"
 
 namespace {
 
@@ -51,6 +52,22 @@ TModuleLog TTestModule<N>::log;
 using TModuleA = TTestModule<0>;
 using TModuleB = TTestModule<1>;
 using TModuleC = TTestModule<2>;
+
+// A window that records the progress messages it receives.
+class TProgressWindow : public QWidget {
+ public:
+  QList<QPair<qint64, qint64>> progress;
+
+ protected:
+  bool event(QEvent *event) override {
+    if (event->type() == QEvent::Type(UM_PROGRESS)) {
+      const auto *message = static_cast<TUserMessageEvent *>(event);
+      progress.append({message->wParam, message->lParam});
+      return true;
+    }
+    return QWidget::event(event);
+  }
+};
 
 }  // namespace
 
@@ -274,6 +291,14 @@ class TestAppModules : public QObject {
     QCOMPARE(m_modules->ShowModuleClass(QStringLiteral("TModuleC"))->Caption(),
              QStringLiteral("模块2"));
     QVERIFY(!m_modules->ShowModuleClass(QStringLiteral("TNoSuchModule")));
+  }
+
+  void reportProgressReachesTheWindowBeforeItReturns() {
+    TProgressWindow window;
+    auto *frame = new TfrmModuleBase(QStringLiteral("络筒计划"));
+    frame->ShowIn(&window);
+    frame->ReportProgress(3, 7);
+    QCOMPARE(window.progress, (QList<QPair<qint64, qint64>>{{3, 7}}));
   }
 
   void aPlainFrameShowsNotImplementedAndFollowsItsHostsSize() {
