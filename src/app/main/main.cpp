@@ -5,6 +5,7 @@
 #include "application.h"
 #include "busy.h"
 #include "dm.h"
+#include "erpparamservice.h"
 #include "glyph.h"
 #include "identity.h"
 #include "cardreader.h"
@@ -36,6 +37,8 @@ int Run(int &argc, char **argv) {
   TKorvaneApplication application(argc, argv);
   QGuiApplication::setApplicationDisplayName(ApplicationTitle);
   InstallQtMessageBox();
+  // Calls to the ERP's web service show the busy animation while they wait.
+  InstallErpServiceBusyHook(AppBusy);
   const TAppOptions options = ParseOptions(QCoreApplication::arguments());
   if (options.Delay) QThread::msleep(StartDelayMs);
 
