@@ -111,8 +111,8 @@ struct TTechCardBuilder::Impl {
     columnDefsResolved = true;
   }
 
-  int keyOf(const TTechCardParamDef *def) {
-    const auto index = size_t(def->Index());
+  int keyOf(int defIndex) {
+    const auto index = size_t(defIndex);
     if (index >= keyOfDef.size()) {
       const size_t old = keyOfDef.size();
       keyOfDef.resize(size_t(defs.Count()), -1);
@@ -204,10 +204,10 @@ simdjson::error_code TTechCardBuilder::Impl::readMembers(std::string_view text) 
   simdjson::dom::object object;
   if (auto error = doc.get_object().get(object)) return error;
   for (const auto field : object) {
-    const TTechCardParamDef *def = defs.ResolveJsonKey(field.key);
+    const int def = defs.ResolveJsonKeyIndex(field.key);
     TMember member;
     valueText(field.value, member.kind, member.offset, member.length);
-    paramSlots.push_back({quint32(def->Index()), member.offset, member.length});
+    paramSlots.push_back({quint32(def), member.offset, member.length});
     const int k = keyOf(def);
     if (k >= 0 && members[size_t(k)].kind == TJsonKind::Absent) members[size_t(k)] = member;
   }

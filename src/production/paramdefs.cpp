@@ -133,55 +133,36 @@ void TTechCardParamDefs::Load() {
   query->Close();
 }
 
-// A multiplicative hash over 8-byte words: the ERP's keys ("p123") are one
-// word, so a look-up costs one multiplication.
-quint64 TParamDefIndex::Hash(std::string_view key) {
-  quint64 hash = key.size();
-  for (size_t at = 0; at < key.size(); at += 8) {
+// The words after the first 8 bytes of a longer key.
+quint64 TParamDefIndex::LongHash(std::string_view key, quint64 hash) {
+  for (size_t at = 8; at < key.size(); at += 8) {
     quint64 word = 0;
     std::memcpy(&word, key.data() + at, std::min<size_t>(8, key.size() - at));
     hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-    hash ^= hash >> 29;
   }
   return hash;
 }
 
-quint64 TParamDefIndex::Pack(std::string_view key) {
-  quint64 packed = 0;
-  std::memcpy(&packed, key.data(), std::min<size_t>(key.size(), sizeof packed));
-  return packed;
+bool TParamDefIndex::SameLongKey(const TEntry &entry, std::string_view key) const {
+  return m_defs[size_t(entry.index)]->Key() == key;
 }
 
-bool TParamDefIndex::Matches(const TEntry &entry, quint64 hash, std::string_view key) {
-  if (entry.hash != hash || entry.length != key.size()) return false;
-  if (key.size() <= sizeof entry.packed) return entry.packed == Pack(key);
-  return entry.def->Key() == key;
-}
-
-TTechCardParamDef *TParamDefIndex::Find(std::string_view key) const {
-  if (m_table.empty()) return nullptr;
-  const quint64 hash = Hash(key);
-  const size_t mask = m_table.size() - 1;
-  for (size_t i = hash & mask; m_table[i].def; i = (i + 1) & mask)
-    if (Matches(m_table[i], hash, key)) return m_table[i].def;
-  return nullptr;
-}
-
-void TParamDefIndex::Insert(TTechCardParamDef *def) {
-  if (Find(def->Key())) return;
+void TParamDefIndex::Insert(const TTechCardParamDef &def) {
+  if (Find(def.Key()) >= 0) return;
   // At most half full, so probes stay short.
   if (2 * (m_count + 1) > m_table.size()) {
     std::vector<TEntry> old(std::max<size_t>(64, 2 * m_table.size()));
     old.swap(m_table);
     m_count = 0;
     for (const TEntry &entry : old)
-      if (entry.def) Insert(entry.def);
+      if (entry.index >= 0) Insert(*m_defs[size_t(entry.index)]);
   }
-  const quint64 hash = Hash(def->Key());
+  const std::string &key = def.Key();
+  const quint64 packed = Pack(key);
   const size_t mask = m_table.size() - 1;
-  size_t i = hash & mask;
-  while (m_table[i].def) i = (i + 1) & mask;
-  m_table[i] = {hash, Pack(def->Key()), def->Key().size(), def};
+  size_t i = Hash(key, packed) & mask;
+  while (m_table[i].index >= 0) i = (i + 1) & mask;
+  m_table[i] = {packed, quint32(key.size()), qint32(def.Index())};
   ++m_count;
 }
 
@@ -190,18 +171,11 @@ TTechCardParamDef *TTechCardParamDefs::Add(std::unique_ptr<TTechCardParamDef> de
   def->m_isJsonMember = def->FieldName.startsWith(kJsonFieldPrefix);
   def->m_key = toUtf8(def->m_isJsonMember ? def->FieldName.mid(kJsonFieldPrefix.size())
                                           : def->FieldName);
-  (def->m_isJsonMember ? m_byJsonKey : m_byColumn).Insert(def.get());
   def->PrepareDisplay();
   m_defs.push_back(std::move(def));
-  return m_defs.back().get();
-}
-
-TTechCardParamDef *TTechCardParamDefs::FindByJsonKey(std::string_view key) const {
-  return m_byJsonKey.Find(key);
-}
-
-TTechCardParamDef *TTechCardParamDefs::FindByColumn(std::string_view column) const {
-  return m_byColumn.Find(column);
+  TTechCardParamDef *added = m_defs.back().get();
+  (added->m_isJsonMember ? m_byJsonKey : m_byColumn).Insert(*added);
+  return added;
 }
 
 TTechCardParamDef *TTechCardParamDefs::FindByFieldName(const QString &fieldName) const {
@@ -215,8 +189,7 @@ TTechCardParamDef *TTechCardParamDefs::Resolve(const QString &fieldName) {
   return Create(fieldName);
 }
 
-TTechCardParamDef *TTechCardParamDefs::ResolveJsonKey(std::string_view key) {
-  if (TTechCardParamDef *def = FindByJsonKey(key)) return def;
+TTechCardParamDef *TTechCardParamDefs::CreateForJsonKey(std::string_view key) {
   return Create(kJsonFieldPrefix + QString::fromUtf8(key.data(), qsizetype(key.size())));
 }
 

@@ -80,26 +80,53 @@ class TTechCardParamDef {
   std::vector<std::pair<QString, QString>> m_mapping;  // code, text
 };
 
-// Definitions by key: an open-addressing table, because every member of
-// every card is looked up here during a load.
+// Definitions by key: an open-addressing table of definition indexes,
+// because every member of every card is looked up here during a load. A
+// key's first 8 bytes are packed into one word, so the ERP's keys ("p123")
+// are hashed with one multiplication and compared without touching the
+// definition; the table stays small enough for the cache.
 class TParamDefIndex {
  public:
-  TTechCardParamDef *Find(std::string_view key) const;
+  using TDefList = std::vector<std::unique_ptr<TTechCardParamDef>>;
+  explicit TParamDefIndex(const TDefList &defs) : m_defs(defs) {}
+
+  // The index of the definition with this key, or -1.
+  int Find(std::string_view key) const {
+    if (m_table.empty()) return -1;
+    const quint64 packed = Pack(key);
+    const size_t mask = m_table.size() - 1;
+    for (size_t i = Hash(key, packed) & mask; m_table[i].index >= 0; i = (i + 1) & mask) {
+      const TEntry &entry = m_table[i];
+      if (entry.packed == packed && entry.length == key.size() &&
+          (key.size() <= 8 || SameLongKey(entry, key)))
+        return entry.index;
+    }
+    return -1;
+  }
   // Keeps the first definition of a key.
-  void Insert(TTechCardParamDef *def);
+  void Insert(const TTechCardParamDef &def);
 
  private:
-  // Keys of up to 8 bytes (all the ERP's "p123") are compared by their
-  // packed bytes, without touching the definition.
   struct TEntry {
-    quint64 hash = 0;
-    quint64 packed = 0;
-    size_t length = 0;
-    TTechCardParamDef *def = nullptr;
+    quint64 packed = 0;  // the key's first 8 bytes
+    quint32 length = 0;
+    qint32 index = -1;  // -1: free
   };
-  static quint64 Hash(std::string_view key);
-  static quint64 Pack(std::string_view key);
-  static bool Matches(const TEntry &entry, quint64 hash, std::string_view key);
+  static quint64 Pack(std::string_view key) {
+    quint64 packed = 0;
+    const size_t n = key.size() < 8 ? key.size() : 8;
+    for (size_t i = 0; i < n; ++i) packed |= quint64(quint8(key[i])) << (8 * i);
+    return packed;
+  }
+  static quint64 Hash(std::string_view key, quint64 packed) {
+    quint64 hash = (packed ^ key.size()) * 0x9E3779B97F4A7C15ull;
+    if (key.size() > 8) hash = LongHash(key, hash);
+    return hash ^ (hash >> 29);
+  }
+  static quint64 LongHash(std::string_view key, quint64 hash);
+  bool SameLongKey(const TEntry &entry, std::string_view key) const;
+
+  const TDefList &m_defs;
   std::vector<TEntry> m_table;
   size_t m_count = 0;
 };
@@ -121,26 +148,32 @@ class TTechCardParamDefs {
   TTechCardParamDef *Add(std::unique_ptr<TTechCardParamDef> def);
 
   int Count() const { return int(m_defs.size()); }
-  TTechCardParamDef *At(int index) const { return m_defs[size_t(index)].get(); }
+  // The definition at index; null for -1.
+  TTechCardParamDef *At(int index) const { return index < 0 ? nullptr : m_defs[size_t(index)].get(); }
 
   TTechCardParamDef *FindByFieldName(const QString &fieldName) const;
   // The definition of "parameters_json." + key, or null.
-  TTechCardParamDef *FindByJsonKey(std::string_view key) const;
-  TTechCardParamDef *FindByColumn(std::string_view column) const;
+  TTechCardParamDef *FindByJsonKey(std::string_view key) const { return At(m_byJsonKey.Find(key)); }
+  TTechCardParamDef *FindByColumn(std::string_view column) const { return At(m_byColumn.Find(column)); }
 
   // The definition of a field, made (and stored) when there is none yet.
   TTechCardParamDef *Resolve(const QString &fieldName);
-  TTechCardParamDef *ResolveJsonKey(std::string_view key);
+  TTechCardParamDef *ResolveJsonKey(std::string_view key) { return At(ResolveJsonKeyIndex(key)); }
+  int ResolveJsonKeyIndex(std::string_view key) {
+    const int index = m_byJsonKey.Find(key);
+    return index >= 0 ? index : CreateForJsonKey(key)->Index();
+  }
   TTechCardParamDef *ResolveColumn(std::string_view column);
 
   void SetStoreFunction(TStoreFunction store) { m_store = std::move(store); }
 
  private:
   TTechCardParamDef *Create(const QString &fieldName);
+  TTechCardParamDef *CreateForJsonKey(std::string_view key);
 
   std::vector<std::unique_ptr<TTechCardParamDef>> m_defs;
-  TParamDefIndex m_byJsonKey;  // "parameters_json.<key>" definitions by key
-  TParamDefIndex m_byColumn;   // every other definition by field name
+  TParamDefIndex m_byJsonKey{m_defs};  // "parameters_json.<key>" definitions by key
+  TParamDefIndex m_byColumn{m_defs};   // every other definition by field name
   TStoreFunction m_store;
 };
 
