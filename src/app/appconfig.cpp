@@ -1,14 +1,14 @@
 #include "appconfig.h"
 
-#include "identity.h"
-#include "runlog.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <memory>
 #include <stdexcept>
+
+#include "identity.h"
+#include "runlog.h"
 
 namespace {
 
@@ -37,9 +37,7 @@ TAppConfig::TAppConfig(bool autoSave, const QString &fileName)
   QFile file(m_fileName);
   if (!file.exists()) return;  // first run: an empty store
   if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error(ReadErrorText
-                                 .arg(m_fileName, file.errorString())
-                                 .toStdString());
+    throw std::runtime_error(ReadErrorText.arg(m_fileName, file.errorString()).toStdString());
   QString text = QString::fromUtf8(file.readAll());
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // a BOM from a hand edit
   text.replace(LineEnd, QStringLiteral("\n"));

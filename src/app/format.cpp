@@ -56,9 +56,7 @@ QString Convert(const TDirective &d, const QVariant &arg) {
   }
 }
 
-bool IsKnownType(QChar type) {
-  return QStringLiteral("dDuUxXfFgGsS").contains(type);
-}
+bool IsKnownType(QChar type) { return QStringLiteral("dDuUxXfFgGsS").contains(type); }
 
 }  // namespace
 

@@ -1,13 +1,13 @@
 #include "runlog.h"
 
-#include "appclock.h"
-#include "format.h"
-#include "identity.h"
-
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <stdexcept>
+
+#include "appclock.h"
+#include "format.h"
+#include "identity.h"
 
 namespace {
 
@@ -26,9 +26,8 @@ class TRunLog {
     m_file.setFileName(RunLogFileName());
     // Truncate: the file holds only the current run.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      throw std::runtime_error(CreateErrorText
-                                   .arg(m_file.fileName(), m_file.errorString())
-                                   .toStdString());
+      throw std::runtime_error(
+          CreateErrorText.arg(m_file.fileName(), m_file.errorString()).toStdString());
     WriteLocked(QStringLiteral("Info"), StartText);
   }
 
@@ -53,9 +52,8 @@ class TRunLog {
   void WriteLocked(const QString &level, const QString &message) {
     // " [yyyy-mm-dd hh:nn:ss.zzz Level] message" + CR LF; the leading blank
     // stands for the empty identification text of the line format.
-    const QString line = QStringLiteral(" [") + Now().toString(TimeStampFormat) +
-                         QLatin1Char(' ') + level + QStringLiteral("] ") + message +
-                         QStringLiteral("\r\n");
+    const QString line = QStringLiteral(" [") + Now().toString(TimeStampFormat) + QLatin1Char(' ') +
+                         level + QStringLiteral("] ") + message + QStringLiteral("\r\n");
     m_file.write(line.toUtf8());
     // Flushed at once: after a crash the log still tells what happened.
     m_file.flush();

@@ -1,11 +1,11 @@
 #include "utilities.h"
 
-#include "format.h"
-#include "runlog.h"
-
 #include <QProcess>
 #include <QThread>
 #include <atomic>
+
+#include "format.h"
+#include "runlog.h"
 
 namespace {
 
@@ -81,10 +81,10 @@ QString FormatThousands(qint64 n) {
 }
 
 QString WeekdayName(const QDate &date) {
-  static const QStringList names = {
-      QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
-      QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
-      QStringLiteral("周日")};
+  static const QStringList names = {QStringLiteral("周一"), QStringLiteral("周二"),
+                                    QStringLiteral("周三"), QStringLiteral("周四"),
+                                    QStringLiteral("周五"), QStringLiteral("周六"),
+                                    QStringLiteral("周日")};
   const int day = date.dayOfWeek();  // ISO: 1 = Monday ... 7 = Sunday
   return day >= 1 && day <= 7 ? names.at(day - 1) : QString();
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Shared by the application-shell tests.
-#include "messagebox.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "messagebox.h"
 
 // Points $HOME at a fresh temporary folder and switches QStandardPaths to
 // its test mode, so DataFolder() is private to this test run (tests run in

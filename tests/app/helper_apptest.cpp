@@ -1,12 +1,11 @@
-#include "apptest.h"
-
-#include "identity.h"
-#include "runlog.h"
-
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "apptest.h"
+#include "identity.h"
+#include "runlog.h"
 
 void UsePrivateDataFolder() {
   static QTemporaryDir home;  // removed when the test program ends

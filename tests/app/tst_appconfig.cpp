@@ -1,11 +1,11 @@
 // The configuration store: case-insensitive names, "name=" kept, CR LF
 // UTF-8 lines, nothing written before the orderly end.
+#include <QFile>
+#include <QtTest>
+
 #include "appconfig.h"
 #include "apptest.h"
 #include "identity.h"
-
-#include <QFile>
-#include <QtTest>
 
 namespace {
 
@@ -92,7 +92,8 @@ class TestAppConfig : public QObject {
     QVERIFY(!QFile::exists(FileName()));
     FinalizeAppConfig();
     QCOMPARE(ReadFile(FileName()),
-             QByteArray(R"(CARD_READER_DEV_ID=\\?\HID#VID_FFFF&PID_0035&MI_00#)" "\r\n"));
+             QByteArray(R"(CARD_READER_DEV_ID=\\?\HID#VID_FFFF&PID_0035&MI_00#)"
+                        "\r\n"));
   }
 
  private:

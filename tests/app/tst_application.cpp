@@ -1,12 +1,12 @@
 // The top-level error display: an exception escaping an event handler is
 // logged and shown, and the program keeps running.
+#include <QtTest>
+#include <functional>
+
 #include "application.h"
 #include "apptest.h"
 #include "runlog.h"
 #include "sqlerror.h"
-
-#include <QtTest>
-#include <functional>
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The busy animation: nesting, the overlay over everything in the middle of
 // the screen, other windows disabled and the pointer hidden while it shows.
-#include "apptest.h"
-#include "busy.h"
-#include "glyph.h"
-
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include "apptest.h"
+#include "busy.h"
+#include "glyph.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ class TestBusy : public QObject {
 
     QTest::mouseClick(&window, Qt::LeftButton);
     QCOMPARE(clicks.count(), 1);
-    QVERIFY(!alreadyDisabled.isEnabled());  // not ours to enable
+    QVERIFY(!alreadyDisabled.isEnabled());      // not ours to enable
     QCOMPARE(OverrideShape(), Qt::WaitCursor);  // the previous pointer is back
     QApplication::restoreOverrideCursor();
   }

@@ -1,7 +1,7 @@
 // Format(): the Delphi-like "%s/%d" texts the program writes.
-#include "format.h"
-
 #include <QtTest>
+
+#include "format.h"
 
 class TestFormat : public QObject {
   Q_OBJECT

@@ -1,12 +1,12 @@
 // The compiled-in pictures: every named glyph loads, a missing one is
 // reported in the run log, and the busy animation has frames.
-#include "apptest.h"
-#include "glyph.h"
-#include "runlog.h"
-
 #include <QMovie>
 #include <QToolButton>
 #include <QtTest>
+
+#include "apptest.h"
+#include "glyph.h"
+#include "runlog.h"
 
 class TestGlyph : public QObject {
   Q_OBJECT
@@ -18,11 +18,27 @@ class TestGlyph : public QObject {
 
   void namedGlyphsLoad_data() {
     QTest::addColumn<QString>("name");
-    for (const char *name :
-         {"BTN_OK", "BTN_CANCEL", "BTN_CLOSE", "BTN_RETRY", "POWEROFF_ICON", "BTN_UPLOAD",
-          "BTN_DOWNLOAD", "MY_ACCOUNT_ICON", "USER_MANAGER_ICON", "BASIC_PARAMS_ICON",
-          "PLAN_MANAGER_ICON", "TECHCARDS_VIEWER_ICON", "DBNAVPRIOR", "DBNAVNEXT", "SORTASC",
-          "SORTDESC", "NYLON_TUBE_TOP", "BACKGROUND", "COMPANY", "MODULE_NAME", "TOOLKIT_LOGO"})
+    for (const char *name : {"BTN_OK",
+                             "BTN_CANCEL",
+                             "BTN_CLOSE",
+                             "BTN_RETRY",
+                             "POWEROFF_ICON",
+                             "BTN_UPLOAD",
+                             "BTN_DOWNLOAD",
+                             "MY_ACCOUNT_ICON",
+                             "USER_MANAGER_ICON",
+                             "BASIC_PARAMS_ICON",
+                             "PLAN_MANAGER_ICON",
+                             "TECHCARDS_VIEWER_ICON",
+                             "DBNAVPRIOR",
+                             "DBNAVNEXT",
+                             "SORTASC",
+                             "SORTDESC",
+                             "NYLON_TUBE_TOP",
+                             "BACKGROUND",
+                             "COMPANY",
+                             "MODULE_NAME",
+                             "TOOLKIT_LOGO"})
       QTest::newRow(name) << QString::fromLatin1(name);
   }
   void namedGlyphsLoad() {

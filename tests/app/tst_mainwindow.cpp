@@ -1,6 +1,11 @@
 // The main window: options, buttons per option, the status bar's panels
 // (drawn pixels), the clock, the private messages, the shut-down question,
 // and a database that cannot be reached.
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
 #include "appclock.h"
 #include "apptest.h"
 #include "busy.h"
@@ -12,11 +17,6 @@
 #include "runlog.h"
 #include "statusbar.h"
 #include "version.h"
-
-#include <QRegularExpression>
-#include <QTimer>
-#include <QToolButton>
-#include <QtTest>
 
 namespace {
 
@@ -83,16 +83,16 @@ class TestMainWindow : public QObject {
     QTest::addColumn<bool>("delay");
     QTest::addColumn<bool>("skipUpgrade");
     QTest::newRow("none") << QStringList{"korvane"} << false << false << false << false;
-    QTest::newRow("two minus") << QStringList{"korvane", "--full-screen", "--admin"} << true
-                               << true << false << false;
+    QTest::newRow("two minus") << QStringList{"korvane", "--full-screen", "--admin"} << true << true
+                               << false << false;
     QTest::newRow("one minus") << QStringList{"korvane", "-delay", "-skip-upgrade"} << false
                                << false << true << true;
-    QTest::newRow("case-sensitive") << QStringList{"korvane", "--Full-Screen", "--ADMIN"} << false
-                                    << false << false << false;
-    QTest::newRow("three minus or none") << QStringList{"korvane", "---admin", "delay"} << false
-                                         << false << false << false;
-    QTest::newRow("program name is no option") << QStringList{"--admin"} << false << false
-                                               << false << false;
+    QTest::newRow("case-sensitive")
+        << QStringList{"korvane", "--Full-Screen", "--ADMIN"} << false << false << false << false;
+    QTest::newRow("three minus or none")
+        << QStringList{"korvane", "---admin", "delay"} << false << false << false << false;
+    QTest::newRow("program name is no option")
+        << QStringList{"--admin"} << false << false << false << false;
   }
   void options() {
     QFETCH(QStringList, arguments);

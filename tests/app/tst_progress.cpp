@@ -1,15 +1,15 @@
 // The progress window: text and bar, other windows disabled while it
 // shows, shown twice in a row as the self-update does.
-#include "apptest.h"
-#include "busy.h"
-#include "glyph.h"
-#include "progress.h"
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include "apptest.h"
+#include "busy.h"
+#include "glyph.h"
+#include "progress.h"
 
 class TestProgress : public QObject {
   Q_OBJECT
@@ -72,7 +72,9 @@ class TestProgress : public QObject {
 
  private:
   static QLabel *Prompt() { return fmProgress().findChild<QLabel *>(QStringLiteral("lbPrompt")); }
-  static QProgressBar *Bar() { return fmProgress().findChild<QProgressBar *>(QStringLiteral("pb")); }
+  static QProgressBar *Bar() {
+    return fmProgress().findChild<QProgressBar *>(QStringLiteral("pb"));
+  }
 };
 
 QTEST_MAIN(TestProgress)

@@ -1,13 +1,13 @@
 // The run log: recreated at each start, one exact line per entry, silent
 // before the start and after the end, whole lines from many threads.
-#include "apptest.h"
-#include "appclock.h"
-#include "runlog.h"
-
 #include <QRegularExpression>
 #include <QtTest>
 #include <thread>
 #include <vector>
+
+#include "appclock.h"
+#include "apptest.h"
+#include "runlog.h"
 
 class TestRunLog : public QObject {
   Q_OBJECT
@@ -31,9 +31,7 @@ class TestRunLog : public QObject {
   }
 
   void exactLineFormat() {
-    SetClockForTests([] {
-      return QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
-    });
+    SetClockForTests([] { return QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 12)); });
     StartRunLog();
     LogWarning(QStringLiteral("w"));
     LogError(QStringLiteral("PING %s 第%d次失败"), {QStringLiteral("db1"), 3});

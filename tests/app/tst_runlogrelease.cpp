@@ -1,9 +1,9 @@
 // Compiled with NDEBUG (see CMakeLists.txt): a release build writes no
 // "Debug" lines, whatever its callers do.
+#include <QtTest>
+
 #include "apptest.h"
 #include "runlog.h"
-
-#include <QtTest>
 
 #ifndef NDEBUG
 #error "this test must be compiled as a release build"

@@ -1,11 +1,11 @@
 // Helpers: thousands, weekday names, message names, and PingHost against a
 // stand-in `ping` first on PATH.
+#include <QFile>
+#include <QtTest>
+
 #include "apptest.h"
 #include "runlog.h"
 #include "utilities.h"
-
-#include <QFile>
-#include <QtTest>
 
 namespace {
 
@@ -60,8 +60,7 @@ class TestUtilities : public QObject {
     QTest::newRow("four digits") << qint64(1000) << "1,000";
     QTest::newRow("millions") << qint64(1234567) << "1,234,567";
     QTest::newRow("negative") << qint64(-1234567) << "-1,234,567";
-    QTest::newRow("smallest") << std::numeric_limits<qint64>::min()
-                              << "-9,223,372,036,854,775,808";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-9,223,372,036,854,775,808";
   }
   void formatThousands() {
     QFETCH(qint64, n);

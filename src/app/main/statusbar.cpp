@@ -1,12 +1,12 @@
 #include "statusbar.h"
 
-#include "appclock.h"
-
 #include <QImage>
 #include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "appclock.h"
 
 namespace {
 
@@ -100,10 +100,12 @@ QRect TMainStatusBar::PanelRect(int panel) const {
       metrics.horizontalAdvance(ClockBracketOpen + ClockText() + ClockBracketClose);
   const int statusWidth = qMax(0, width() - versionWidth - clockWidth);
   switch (panel) {
-    case 0: return QRect(0, 0, versionWidth, height());
-    case 1: return QRect(versionWidth, 0, statusWidth, height());
-    default: return QRect(versionWidth + statusWidth, 0, width() - versionWidth - statusWidth,
-                          height());
+    case 0:
+      return QRect(0, 0, versionWidth, height());
+    case 1:
+      return QRect(versionWidth, 0, statusWidth, height());
+    default:
+      return QRect(versionWidth + statusWidth, 0, width() - versionWidth - statusWidth, height());
   }
 }
 

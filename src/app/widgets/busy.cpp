@@ -1,14 +1,14 @@
 #include "busy.h"
 
-#include "runlog.h"
-#include "windowdisabler.h"
-
 #include <QApplication>
 #include <QMovie>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <memory>
+
+#include "runlog.h"
+#include "windowdisabler.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "glyph.h"
 
-#include "runlog.h"
-
 #include <QAbstractButton>
+
+#include "runlog.h"
 
 namespace {
 const QString GlyphPath = QStringLiteral(":/images/%1.png");

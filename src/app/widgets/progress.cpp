@@ -1,9 +1,9 @@
 #include "progress.h"
 
-#include "ui_progress.h"
-
 #include <QApplication>
 #include <QScreen>
+
+#include "ui_progress.h"
 
 namespace {
 constexpr int PromptFontPixels = 21;

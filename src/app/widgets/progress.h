@@ -4,10 +4,10 @@
 // disabled. The self-update shows it around each of its steps. One
 // instance, fmProgress(), created on first use and freed by
 // FinalizeProgress() at the end of the program. GUI thread only.
-#include "windowdisabler.h"
-
 #include <QWidget>
 #include <memory>
+
+#include "windowdisabler.h"
 
 namespace Ui {
 class TfmProgress;
