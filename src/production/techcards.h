@@ -73,6 +73,10 @@ class TTechCards {
   void ListConflictingLabels(TStrings<> &strings);
   int CountConflictingLabels();
 
+  // Builds the flag-label index now instead of at the first flag question
+  // (the start-up loader may call it after LoadAll, off the GUI thread).
+  void PrepareFlagLabels() { Index(); }
+
   TTechCardParamDefs &ParamDefs() { return *m_defs; }
   // The columns of every select: those of ct_technology but "parameters".
   const QString &ColumnList() const { return m_columnList; }
