@@ -19,3 +19,9 @@ CREATE TABLE IF NOT EXISTS bf_plan_mirror_lock (
   locked_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (plan_date)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- fnUpdateBFPlan reads the date's MAX(plan_num) with a locking read in every
+-- call (its guard against a newer version committed meanwhile). With this
+-- index that read is one index entry instead of every row of the date, which
+-- keeps a reload of a few hundred machine plans linear in their number.
+ALTER TABLE bf_plan_from_erp ADD KEY IF NOT EXISTS ix_bf_plan_num (plan_date, plan_num);
