@@ -84,8 +84,9 @@ class TClient {
 
   std::map<std::string, long long> Status() {
     std::map<std::string, long long> values;
-    const char *sql = "show global status where variable_name in ('Com_stmt_execute', "
-                      "'Com_stmt_prepare', 'Com_begin', 'Com_commit', 'Com_rollback')";
+    const char *sql =
+        "show global status where variable_name in ('Com_stmt_execute', "
+        "'Com_stmt_prepare', 'Com_begin', 'Com_commit', 'Com_rollback')";
     if (mysql_query(m_mysql, sql)) die("status", mysql_error(m_mysql));
     MYSQL_RES *result = mysql_store_result(m_mysql);
     while (MYSQL_ROW row = mysql_fetch_row(result)) values[row[0]] = std::atoll(row[1]);
@@ -126,7 +127,8 @@ class TClient {
             break;
         }
       }
-      if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data())) die("bind", mysql_stmt_error(stmt));
+      if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()))
+        die("bind", mysql_stmt_error(stmt));
       if (mysql_stmt_execute(stmt)) die("execute", mysql_stmt_error(stmt));
       value = FetchAll(stmt);
     }
@@ -154,7 +156,8 @@ class TClient {
       mysql_stmt_bind_result(stmt, results.data());
       int status;
       while ((status = mysql_stmt_fetch(stmt)) == 0 || status == MYSQL_DATA_TRUNCATED)
-        value = std::atoll(std::string(buffers[0].data(), std::min<size_t>(lengths[0], 255)).c_str());
+        value =
+            std::atoll(std::string(buffers[0].data(), std::min<size_t>(lengths[0], 255)).c_str());
       mysql_stmt_free_result(stmt);
     } while (mysql_stmt_next_result(stmt) == 0);
     return value;
@@ -185,14 +188,18 @@ void MakeDay(TClient &app, TClient &erp) {
                        .arg(m % 10 == 0 ? 1 : 2)
                        .arg(start));
   }
-  erp.Exec(("insert into ct_technology(id, number, batch_num, updated_at, parameters_json) values " +
-            cards.join(',')).toUtf8());
+  erp.Exec(
+      ("insert into ct_technology(id, number, batch_num, updated_at, parameters_json) values " +
+       cards.join(','))
+          .toUtf8());
   erp.Exec(("insert into ct_machine(id, number, type, up_nian, down_nian) values " +
-            erpMachines.join(',')).toUtf8());
-  erp.Exec(QStringLiteral("insert into ct_plan(id, name, date_time, updated_at) values (1, '开机计划', "
-                          "'%1', 1700000000)")
-               .arg(kDate.toString(Qt::ISODate))
+            erpMachines.join(','))
                .toUtf8());
+  erp.Exec(
+      QStringLiteral("insert into ct_plan(id, name, date_time, updated_at) values (1, '开机计划', "
+                     "'%1', 1700000000)")
+          .arg(kDate.toString(Qt::ISODate))
+          .toUtf8());
   erp.Exec(("insert into ct_plan_detail(id, plan_id, machine_id, cur_technology_id, "
             "plan_action_technology_id, up_nian, down_nian, plan_action_status, is_need_stock, "
             "plan_action_time, updated_at) values " +
@@ -212,11 +219,12 @@ void ReferenceReload(TClient &app, TClient &erp, const TBFPlan &plan) {
   erp.Run("select * from ct_plan where date_time=?", {{date}});
   erp.Exec("COMMIT");
   erp.Exec("START TRANSACTION");
-  erp.Run("select d.*, concat('BF', m.number) as machine_num, m.up_nian as curr_dir_up, "
-          "m.down_nian as curr_dir_down, m.type from ct_plan_detail d left join ct_machine m on "
-          "m.id = d.machine_id where plan_id=? and (machine_id is not null) order by "
-          "plan_action_time",
-          {{TParam::Of(plan.Id())}});
+  erp.Run(
+      "select d.*, concat('BF', m.number) as machine_num, m.up_nian as curr_dir_up, "
+      "m.down_nian as curr_dir_down, m.type from ct_plan_detail d left join ct_machine m on "
+      "m.id = d.machine_id where plan_id=? and (machine_id is not null) order by "
+      "plan_action_time",
+      {{TParam::Of(plan.Id())}});
   erp.Exec("COMMIT");
 
   std::vector<std::vector<TParam>> calls;
@@ -233,15 +241,19 @@ void ReferenceReload(TClient &app, TClient &erp, const TBFPlan &plan) {
     outside.push_back(TParam::Of(mp->Machine->MachineNum));
   }
   app.Exec("START TRANSACTION");
-  app.Run("insert into bf_plan_mirror_lock(plan_date) values(?) on duplicate key update "
-          "locked_at=current_timestamp",
-          {{date}});
-  app.Run("select IFNULL(MAX(plan_num), 0), IFNULL(MAX(has_printed), 0) from bf_plan_from_erp "
-          "where plan_date=?",
-          {{date}});
+  app.Run(
+      "insert into bf_plan_mirror_lock(plan_date) values(?) on duplicate key update "
+      "locked_at=current_timestamp",
+      {{date}});
+  app.Run(
+      "select IFNULL(MAX(plan_num), 0), IFNULL(MAX(has_printed), 0) from bf_plan_from_erp "
+      "where plan_date=?",
+      {{date}});
   app.Run("select fnUpdateBFPlan(?,?,?,?,?,?,?,?,?,?)", calls);
-  const std::string count = "select count(*) from bf_plan_from_erp where plan_date=? and "
-                            "machine_plan_num=? and machine_num not in(" + notIn + ")";
+  const std::string count =
+      "select count(*) from bf_plan_from_erp where plan_date=? and "
+      "machine_plan_num=? and machine_num not in(" +
+      notIn + ")";
   app.Run(count.c_str(), {outside});
   app.Exec("COMMIT");
   app.Exec("START TRANSACTION");
@@ -272,11 +284,12 @@ std::map<std::string, long long> Count(TClient &status, const std::function<void
 }
 
 void PrintCounts(const char *what, std::map<std::string, long long> counts) {
-  std::printf("%s: %lld statements (%lld beyond the 2 ERP reads and the %d fnUpdateBFPlan calls), "
-              "%lld prepared, %lld START TRANSACTION, %lld COMMIT, %lld ROLLBACK\n",
-              what, counts["Com_stmt_execute"], counts["Com_stmt_execute"] - 2 - kMachinePlans,
-              kMachinePlans, counts["Com_stmt_prepare"], counts["Com_begin"], counts["Com_commit"],
-              counts["Com_rollback"]);
+  std::printf(
+      "%s: %lld statements (%lld beyond the 2 ERP reads and the %d fnUpdateBFPlan calls), "
+      "%lld prepared, %lld START TRANSACTION, %lld COMMIT, %lld ROLLBACK\n",
+      what, counts["Com_stmt_execute"], counts["Com_stmt_execute"] - 2 - kMachinePlans,
+      kMachinePlans, counts["Com_stmt_prepare"], counts["Com_begin"], counts["Com_commit"],
+      counts["Com_rollback"]);
 }
 
 }  // namespace
@@ -291,15 +304,16 @@ int main(int argc, char *argv[]) {
 
   BFMachines().Load();
   std::unique_ptr<TBFPlan> plan;
-  const double firstLoad = Millis([&] { plan = std::make_unique<TBFPlan>(kDate, [](const QString &) {}); });
+  const double firstLoad =
+      Millis([&] { plan = std::make_unique<TBFPlan>(kDate, [](const QString &) {}); });
   plan->MarkPrinted();  // reloads then also ask whether the plan changed after the print
-  std::printf("machine plans: %d, cards: %d; first load (reads the cards, writes version 1): %.1f ms\n",
-              plan->MachinePlans()->Count(), kCards, firstLoad);
+  std::printf(
+      "machine plans: %d, cards: %d; first load (reads the cards, writes version 1): %.1f ms\n",
+      plan->MachinePlans()->Count(), kCards, firstLoad);
 
   PrintCounts("reload without change", Count(appClient, [&] { plan->Reload(); }));
-  PrintCounts("minimal client, same statements", Count(appClient, [&] {
-                ReferenceReload(appClient, erpClient, *plan);
-              }));
+  PrintCounts("minimal client, same statements",
+              Count(appClient, [&] { ReferenceReload(appClient, erpClient, *plan); }));
   std::vector<double> reloads, references, changes;
   for (int run = 0; run < kRuns; ++run) {
     references.push_back(Millis([&] { ReferenceReload(appClient, erpClient, *plan); }));
@@ -309,14 +323,17 @@ int main(int argc, char *argv[]) {
               Median(reloads));
   std::printf("minimal client, same statements: best %7.1f ms, median %7.1f ms\n", Best(references),
               Median(references));
-  std::printf("ratio Reload / minimal client (medians): %.2f\n", Median(reloads) / Median(references));
+  std::printf("ratio Reload / minimal client (medians): %.2f\n",
+              Median(reloads) / Median(references));
 
   // One machine starts a minute later before each reload: a new version,
   // the other machines' rows carried into it.
   const quint8 before = plan->PlanNum();
   auto change = [&](int run) {
     erpClient.Exec(QStringLiteral("update ct_plan_detail set plan_action_time=plan_action_time+60 "
-                                  "where id=%1").arg(run + 1).toUtf8());
+                                  "where id=%1")
+                       .arg(run + 1)
+                       .toUtf8());
   };
   change(0);
   PrintCounts("reload with one change", Count(appClient, [&] { plan->Reload(); }));
@@ -324,7 +341,8 @@ int main(int argc, char *argv[]) {
     change(run);
     changes.push_back(Millis([&] { plan->Reload(); }));
   }
-  std::printf("TBFPlan::Reload with one change: best %7.1f ms, median %7.1f ms (versions %d -> %d)\n",
-              Best(changes), Median(changes), before, plan->PlanNum());
+  std::printf(
+      "TBFPlan::Reload with one change: best %7.1f ms, median %7.1f ms (versions %d -> %d)\n",
+      Best(changes), Median(changes), before, plan->PlanNum());
   return 0;
 }

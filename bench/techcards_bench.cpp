@@ -2,24 +2,26 @@
 // allows (the same statements through the MariaDB C client's prepared
 // statements, fetched into nothing), and the flag-label questions on the
 // loaded list. Reads the deployment settings like the program (KORVANE_*).
-#include "connectionsettings.h"
-#include "identity.h"
-#include "techcards.h"
+#include <mysql.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
-#include <mysql.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
+
+#include "connectionsettings.h"
+#include "identity.h"
+#include "techcards.h"
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 [[noreturn]] void die(const char *what, const char *message) {
   std::fprintf(stderr, "%s: %s\n", what, message);
@@ -63,12 +65,14 @@ class TReference {
                             " from ct_technology where batch_num > ? order by batch_num limit 100")
                                .toUtf8();
     MYSQL_STMT *stmt = mysql_stmt_init(m_mysql);
-    if (mysql_stmt_prepare(stmt, sql.constData(), sql.size())) die("prepare", mysql_stmt_error(stmt));
+    if (mysql_stmt_prepare(stmt, sql.constData(), sql.size()))
+      die("prepare", mysql_stmt_error(stmt));
     const unsigned columns = mysql_stmt_field_count(stmt);
     MYSQL_RES *meta = mysql_stmt_result_metadata(stmt);
     int batchColumn = -1;
     for (unsigned i = 0; i < columns; ++i)
-      if (std::string_view(mysql_fetch_field_direct(meta, i)->name) == "batch_num") batchColumn = int(i);
+      if (std::string_view(mysql_fetch_field_direct(meta, i)->name) == "batch_num")
+        batchColumn = int(i);
     mysql_free_result(meta);
 
     // Longer values are counted by their length and truncated in the buffer.
@@ -119,10 +123,19 @@ class TReference {
   MYSQL *m_mysql = nullptr;
 };
 
-double millis(const std::function<void()> &run) {
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall time of run in ms; cpu receives this thread's CPU time in ms.
+double millis(const std::function<void()> &run, double *cpu = nullptr) {
   QElapsedTimer timer;
+  const double cpuStart = threadCpuMs();
   timer.start();
   run();
+  if (cpu) *cpu = threadCpuMs() - cpuStart;
   return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -161,9 +174,8 @@ void benchFlagLabels(TTechCards &cards) {
   std::printf("  FlagLabelUsedWithOtherSpec       %9.2f us\n", micros(n, [&](int i) {
                 cards.FlagLabelUsedWithOtherSpec(labels[size_t(i)], specs[size_t(i)]);
               }));
-  std::printf("  FindLatestSameFullLabelWithFlag  %9.2f us\n", micros(n, [&](int i) {
-                cards.FindLatestSameFullLabelWithFlag(sample[size_t(i)]);
-              }));
+  std::printf("  FindLatestSameFullLabelWithFlag  %9.2f us\n",
+              micros(n, [&](int i) { cards.FindLatestSameFullLabelWithFlag(sample[size_t(i)]); }));
   std::printf("  ListYarnsByFlagLabel             %9.2f us\n", micros(n, [&](int i) {
                 TStringList<TCoveredYarn *> lines;
                 cards.ListYarnsByFlagLabel(labels[size_t(i)], lines);
@@ -195,22 +207,29 @@ int main(int argc, char *argv[]) {
   qint64 bytes = reference.Run(cards.ColumnList(), referenceCards);  // warm-up
   cards.LoadAll();
   const long baseline = residentKiB();
-  std::vector<double> referenceTimes, loadTimes;
+  std::vector<double> referenceTimes, loadTimes, referenceCpu, loadCpu;
   for (int run = 0; run < kRuns; ++run) {
-    referenceTimes.push_back(millis([&] { bytes = reference.Run(cards.ColumnList(), referenceCards); }));
-    loadTimes.push_back(millis([&] { cards.LoadAll(); }));
+    double cpu = 0;
+    referenceTimes.push_back(
+        millis([&] { bytes = reference.Run(cards.ColumnList(), referenceCards); }, &cpu));
+    referenceCpu.push_back(cpu);
+    loadTimes.push_back(millis([&] { cards.LoadAll(); }, &cpu));
+    loadCpu.push_back(cpu);
   }
   const double referenceMs = best(referenceTimes), loadMs = best(loadTimes);
   const long peak = peakKiB();
   std::printf("cards: %d (reference %d), bytes fetched: %.1f MB\n", cards.Count(), referenceCards,
               double(bytes) / 1e6);
-  std::printf("reference (C client, prepared, into nothing): %8.1f ms\n", referenceMs);
-  std::printf("TechCards().LoadAll():                        %8.1f ms\n", loadMs);
+  std::printf("reference (C client, prepared, into nothing): %8.1f ms (client CPU %.1f ms)\n",
+              referenceMs, best(referenceCpu));
+  std::printf("TechCards().LoadAll():                        %8.1f ms (client CPU %.1f ms)\n",
+              loadMs, best(loadCpu));
   std::printf("ratio LoadAll / reference: %.2f (goal <= 2.5)\n", loadMs / referenceMs);
-  std::printf("peak resident memory: %.1f MB = %.2f x bytes fetched (goal <= 2); "
-              "resident with one list loaded: %.1f MB\n",
-              double(peak) * 1024 / 1e6, double(peak) * 1024 / double(bytes),
-              double(baseline) * 1024 / 1e6);
+  std::printf(
+      "peak resident memory: %.1f MB = %.2f x bytes fetched (goal <= 2); "
+      "resident with one list loaded: %.1f MB\n",
+      double(peak) * 1024 / 1e6, double(peak) * 1024 / double(bytes),
+      double(baseline) * 1024 / 1e6);
   benchFlagLabels(cards);
   return 0;
 }

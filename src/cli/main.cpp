@@ -3,16 +3,16 @@
 //   korvane-cli card BATCH              one card with yarns and parameters
 //   korvane-cli flag-conflicts          conflicting flag labels with their yarns
 // Failures go to standard error with exit code 1; usage errors exit with 2.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <cstdio>
+
 #include "cardjson.h"
 #include "identity.h"
 #include "plancommands.h"
 #include "sqlerror.h"
 #include "techcards.h"
-
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QJsonDocument>
-#include <cstdio>
 
 namespace {
 

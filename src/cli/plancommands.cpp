@@ -32,10 +32,10 @@ const QString kBadDate = QStringLiteral("--date needs a date YYYY-MM-DD");
 const QString kNoWorkshop = QStringLiteral("lt-plan needs --workshop");
 
 // The keys of the covering-plan columns 1 … 15.
-const char *const kBFKeys[] = {"machine",      "current_batch", "current_dir", "current_tubes",
-                               "status",       "planned_batch", "planned_dir", "nylon_batch",
-                               "nylon_twist",  "tube_spec",     "flag",        "tube_count",
-                               "start",        "updated_at",    "note"};
+const char *const kBFKeys[] = {"machine",     "current_batch", "current_dir", "current_tubes",
+                               "status",      "planned_batch", "planned_dir", "nylon_batch",
+                               "nylon_twist", "tube_spec",     "flag",        "tube_count",
+                               "start",       "updated_at",    "note"};
 
 // One output table: a header and rows of texts (CSV), or a JSON document.
 struct TOutput {
@@ -53,7 +53,9 @@ QString CsvField(const QString &text) {
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-void Write(const QByteArray &bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
+void Write(const QByteArray &bytes) {
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
 
 void Print(const TOutput &output, bool csv) {
   if (!csv) return Write(QJsonDocument(output.json).toJson(QJsonDocument::Indented));
@@ -112,7 +114,9 @@ TOutput BFPlan(TDay &day, bool allowAfterMidnight) {
   TOutput out;
   out.csvHeader = QStringList({"row"});
   for (const char *key : kBFKeys) out.csvHeader.append(QString::fromLatin1(key));
-  out.csvHeader << "error" << "error_row" << "greyed";
+  out.csvHeader << "error"
+                << "error_row"
+                << "greyed";
   QJsonArray list;
   int number = 0;
   for (const TBFPlanRow &row : rows.Rows()) {
@@ -125,7 +129,8 @@ TOutput BFPlan(TDay &day, bool allowAfterMidnight) {
     object.insert("error", row.Error);
     object.insert("error_row", row.ErrorRow);
     object.insert("greyed", row.Greyed);
-    csv << QString::number(row.Error) << QString::number(row.ErrorRow) << QString::number(row.Greyed);
+    csv << QString::number(row.Error) << QString::number(row.ErrorRow)
+        << QString::number(row.Greyed);
     list.append(object);
     out.csvRows.append(csv);
   }
@@ -160,7 +165,8 @@ TOutput NylonSummary(TDay &day) {
                        QStringList{QString::number(row.PeriodIndex), RgbText(row.Background)});
   }
   QJsonArray runs;
-  for (const TRowRun &run : summary.MergedRuns()) runs.append(QJsonArray{run.first + 1, run.last + 1});
+  for (const TRowRun &run : summary.MergedRuns())
+    runs.append(QJsonArray{run.first + 1, run.last + 1});
   out.json = day.Header();
   out.json.insert("columns", QJsonArray::fromStringList(TNylonSummary::ColumnTitles()));
   out.json.insert("rows", list);
@@ -188,8 +194,8 @@ TOutput LTPlan(TDay &day, const QString &workshop, bool allowAfterMidnight) {
   const TLTPlanRows rows(*plan, day.bfPlan.get());
   const QStringList titles = TLTPlanRows::ColumnTitles(day.date);
   TOutput out;
-  out.csvHeader = QStringList({"row", "twist_spec", "tube_spec", "flag", "total", "shift1", "shift2",
-                               "shift3", "note", "conflict", "covered_yarns"});
+  out.csvHeader = QStringList({"row", "twist_spec", "tube_spec", "flag", "total", "shift1",
+                               "shift2", "shift3", "note", "conflict", "covered_yarns"});
   QJsonArray list;
   int number = 0;
   for (const TLTPlanRow &row : rows.Rows()) {
@@ -213,7 +219,8 @@ TOutput LTPlan(TDay &day, const QString &workshop, bool allowAfterMidnight) {
   }
   const QStringList totals = rows.TotalCells();
   if (!totals.isEmpty())
-    out.csvRows.append(QStringList{totals.at(0), totals.at(1), QString(), QString()} + totals.mid(2));
+    out.csvRows.append(QStringList{totals.at(0), totals.at(1), QString(), QString()} +
+                       totals.mid(2));
   out.json = day.Header();
   out.json.insert("workshop", workshop);
   out.json.insert("columns", QJsonArray::fromStringList(titles));
@@ -268,7 +275,8 @@ int Usage(const QString &message) {
 void AddPlanOptions(QCommandLineParser &parser) {
   parser.setApplicationDescription(parser.applicationDescription() + kHelp);
   parser.addOption({"date", "plan commands: the plan date.", "YYYY-MM-DD"});
-  parser.addOption({"workshop", "lt-plan: the winding workshop of the attendance records.", "TEXT"});
+  parser.addOption(
+      {"workshop", "lt-plan: the winding workshop of the attendance records.", "TEXT"});
   parser.addOption({"allow-after-midnight", "bf-plan, lt-plan: actions 00:00-08:00 are no error."});
   parser.addOption({"csv", "plan commands: CSV instead of JSON."});
 }

@@ -33,13 +33,17 @@ const QString kSelectWorkGroups = QStringLiteral(
 const QString kLineBreak = QStringLiteral("\n");
 
 // A parameter name made for one detail row ("note3").
-QByteArray indexed(const char *name, int index) { return QByteArray(name) + QByteArray::number(index); }
+QByteArray indexed(const char *name, int index) {
+  return QByteArray(name) + QByteArray::number(index);
+}
 
 }  // namespace
 
 TAttendance::TAttendance(const QDateTime &date, const QString &dept, const QString &shiftName,
                          const QString &workGroup)
-    : AttDate(date), Dept(dept), AttShift(AttendanceShifts().TagByName(shiftName)),
+    : AttDate(date),
+      Dept(dept),
+      AttShift(AttendanceShifts().TagByName(shiftName)),
       WorkGroup(workGroup) {}
 
 TAttendanceDetail *TAttendance::AddDetail(const QString &peopleName, qint32 attType,
@@ -71,8 +75,10 @@ void TAttendance::Save(TTransaction &transaction) {
   query->SetInt("att_shift", AttShift);
   query->SetText("work_group", WorkGroup);
   query->SetInt("plan_nop", PlanNop);
-  if (ActualNop == 0) query->SetNull("actual_nop");
-  else query->SetInt("actual_nop", ActualNop);
+  if (ActualNop == 0)
+    query->SetNull("actual_nop");
+  else
+    query->SetInt("actual_nop", ActualNop);
   if (!insert) query->SetInt("att_id", AttId);
   query->ExecSQL();
   if (insert) {

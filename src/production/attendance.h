@@ -6,12 +6,12 @@
 // planned head count per shift with the group leader as the work group.
 //
 // TAttendances owns its records, a record its details.
-#include "tstrings.h"
-
 #include <QDateTime>
 #include <QString>
 #include <memory>
 #include <vector>
+
+#include "tstrings.h"
 
 class TTransaction;
 class TAttendance;

@@ -1,13 +1,13 @@
 #include "cardbuilder.h"
 
-#include "erpconfig.h"
-#include "runlog.h"
-
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+
+#include "erpconfig.h"
+#include "runlog.h"
 
 namespace {
 
@@ -23,11 +23,35 @@ constexpr std::string_view kParametersPrefix = "parameters";
 // The keys of parameters_json that make the card's fields and its yarns.
 enum TKey : int {
   // yarn 0
-  kP294, kP27, kP28, kP29, kP13, kP14, kP15, kP213, kP303, kP304, kP16,
+  kP294,
+  kP27,
+  kP28,
+  kP29,
+  kP13,
+  kP14,
+  kP15,
+  kP213,
+  kP303,
+  kP304,
+  kP16,
   // yarn 1, in the same order
-  kP300, kP296, kP292, kP299, kP130, kP131, kP132, kP214, kP305, kP306, kP133,
+  kP300,
+  kP296,
+  kP292,
+  kP299,
+  kP130,
+  kP131,
+  kP132,
+  kP214,
+  kP305,
+  kP306,
+  kP133,
   // card
-  kP302, kP32, kPName, kPUpdatedAt, kPOutdated,
+  kP302,
+  kP32,
+  kPName,
+  kPUpdatedAt,
+  kPOutdated,
   kKeyCount
 };
 constexpr int kYarnKeyCount = kP300 - kP294;
@@ -36,12 +60,31 @@ constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
     "p304", "p16",  "p300", "p296", "p292", "p299", "p130",   "p131",         "p132",
     "p214", "p305", "p306", "p133", "p302", "p32",  "p_name", "p_updated_at", "p_outdated"};
 // Offsets of a yarn's keys from its first key (kP294 or kP300).
-enum TYarnKey { ykTwist, yk27, yk28, yk29, yk13, yk14, ykNylonBatch, ykNylonTwist, ykRawType,
-                ykRawProperty, ykFlag };
+enum TYarnKey {
+  ykTwist,
+  yk27,
+  yk28,
+  yk29,
+  yk13,
+  yk14,
+  ykNylonBatch,
+  ykNylonTwist,
+  ykRawType,
+  ykRawProperty,
+  ykFlag
+};
 
 // The columns the card's header comes from.
-enum TColumn { kColId, kColNumber, kColSpec, kColBatchNum, kColAuthor, kColUpdatedAt, kColJson,
-               kColumnCount };
+enum TColumn {
+  kColId,
+  kColNumber,
+  kColSpec,
+  kColBatchNum,
+  kColAuthor,
+  kColUpdatedAt,
+  kColJson,
+  kColumnCount
+};
 constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
     "id", "number", "spec", "batch_num", "author", "updated_at", "parameters_json"};
 
@@ -82,7 +125,7 @@ struct TTechCardBuilder::Impl {
   std::array<int, kColumnCount> columnIndex{};
 
   simdjson::dom::parser parser;
-  std::string json;  // the JSON text with simdjson's padding behind it
+  std::string json;     // the JSON text with simdjson's padding behind it
   std::string scratch;  // the card's texts while it is built
   std::string minified;
   std::vector<TTechCardParams::Slot> paramSlots;
@@ -129,8 +172,7 @@ struct TTechCardBuilder::Impl {
   void rankDefinitions();
   void sortByOrd(std::vector<TTechCardParams::Slot> &sorted);
 
-  void valueText(simdjson::dom::element value, TJsonKind &kind, quint32 &offset,
-                 quint32 &length);
+  void valueText(simdjson::dom::element value, TJsonKind &kind, quint32 &offset, quint32 &length);
   simdjson::error_code readMembers(std::string_view text);
   void readJson(std::string_view text, std::string_view number, std::string_view batch);
 
@@ -172,11 +214,13 @@ void TTechCardBuilder::Impl::valueText(simdjson::dom::element value, TJsonKind &
     case element_type::UINT64:
     case element_type::DOUBLE: {
       kind = TJsonKind::Number;
-      char *end = value.type() == element_type::INT64
-                      ? std::to_chars(number, number + sizeof number, value.get_int64().value_unsafe()).ptr
-                  : value.type() == element_type::UINT64
-                      ? std::to_chars(number, number + sizeof number, value.get_uint64().value_unsafe()).ptr
-                      : std::to_chars(number, number + sizeof number, value.get_double().value_unsafe()).ptr;
+      char *end =
+          value.type() == element_type::INT64
+              ? std::to_chars(number, number + sizeof number, value.get_int64().value_unsafe()).ptr
+          : value.type() == element_type::UINT64
+              ? std::to_chars(number, number + sizeof number, value.get_uint64().value_unsafe()).ptr
+              : std::to_chars(number, number + sizeof number, value.get_double().value_unsafe())
+                    .ptr;
       text = std::string_view(number, size_t(end - number));
       break;
     }
@@ -225,7 +269,8 @@ void TTechCardBuilder::Impl::readJson(std::string_view text, std::string_view nu
   paramSlots.resize(columnSlots);
   scratch.resize(columnBytes);
   members.fill(TMember());
-  LogWarning(kBadJson, {QString::fromUtf8(simdjson::error_message(error)), toQ(number), toQ(batch)});
+  LogWarning(kBadJson,
+             {QString::fromUtf8(simdjson::error_message(error)), toQ(number), toQ(batch)});
 }
 
 // Twist codes are text reads converted to an integer (0 when not one);
@@ -347,8 +392,8 @@ std::unique_ptr<TTechCard> TTechCardBuilder::Build(const std::vector<std::string
   card->m_batchNum = header(kColBatchNum);
   card->m_layered = b.text(kP302, "0") == "1";
   if (b.members[kP32].kind == TJsonKind::String)
-    card->m_tubeSpec = std::string_view(card->m_arena.get() + b.members[kP32].offset,
-                                        b.members[kP32].length);
+    card->m_tubeSpec =
+        std::string_view(card->m_arena.get() + b.members[kP32].offset, b.members[kP32].length);
 
   b.buildYarn(*card, 0);
   b.buildYarn(*card, 1);

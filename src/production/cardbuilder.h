@@ -8,13 +8,13 @@
 // load, one look-up); it keeps the JSON parser and its scratch buffers
 // between rows so that a card costs one allocation for all its texts. Not
 // shared between threads.
-#include "paramdefs.h"
-#include "techcard.h"
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "paramdefs.h"
+#include "techcard.h"
 
 class TErpConfig;
 

@@ -30,7 +30,9 @@ void TCoveredYarn::MarkSaved() {
   m_savedP29 = m_p29;
 }
 
-QString TCoveredYarn::Name() const { return TTechCard::FormatTwistSpec(m_card->BatchNum(), Twist()); }
+QString TCoveredYarn::Name() const {
+  return TTechCard::FormatTwistSpec(m_card->BatchNum(), Twist());
+}
 
 QString TCoveredYarn::TwistSpec() const {
   return TTechCard::FormatTwistSpec(NylonBatch(), NylonTwist());
@@ -38,11 +40,11 @@ QString TCoveredYarn::TwistSpec() const {
 
 QString TCoveredYarn::TubeSpec() const { return m_card->TubeSpec(); }
 
-QString TCoveredYarn::DirectionText() const {
-  return ToQ(TTechCard::DirectionTextUtf8(m_twist));
-}
+QString TCoveredYarn::DirectionText() const { return ToQ(TTechCard::DirectionTextUtf8(m_twist)); }
 
-QString TCoveredYarn::Describe() const { return Format(kDescribeFormat, {TwistSpec(), DirectionText()}); }
+QString TCoveredYarn::Describe() const {
+  return Format(kDescribeFormat, {TwistSpec(), DirectionText()});
+}
 
 QString TCoveredYarn::FullLabel() const {
   return Format(kDescribeFormat,

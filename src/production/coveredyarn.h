@@ -27,8 +27,8 @@ class TCoveredYarn {
   QString P29() const { return ToQ(m_p29); }  // p29 / p299, normalised like a flag
   QString SavedP29() const { return ToQ(m_savedP29); }
   void SetP29(const QString &value) { m_p29 = value.toStdString(); }
-  QString P13() const { return ToQ(m_p13); }  // p13 / p130
-  QString P14() const { return ToQ(m_p14); }  // p14 / p131
+  QString P13() const { return ToQ(m_p13); }                // p13 / p130
+  QString P14() const { return ToQ(m_p14); }                // p14 / p131
   QString NylonBatch() const { return ToQ(m_nylonBatch); }  // p15 / p132
   QString NylonTwist() const { return ToQ(m_nylonTwist); }  // twist text of p213 / p214
   std::string_view NylonBatchUtf8() const { return m_nylonBatch; }
@@ -57,14 +57,14 @@ class TCoveredYarn {
   bool SetOutdated(bool outdated, std::unique_ptr<TOperationRec> &rec);
   bool SetOutdated(bool outdated);
 
-  QString Name() const;         // "<batch>*<twist>捻"
-  QString TwistSpec() const;    // "<nylon batch>*<nylon twist>捻"
-  QString TubeSpec() const;     // the card's tube specification
+  QString Name() const;       // "<batch>*<twist>捻"
+  QString TwistSpec() const;  // "<nylon batch>*<nylon twist>捻"
+  QString TubeSpec() const;   // the card's tube specification
   QString DirectionText() const;
-  QString Describe() const;     // "<twist spec>(<direction>)"
-  QString FullLabel() const;    // "<twist spec>@<tube spec>管(<direction>)"
-  QString FlagLabel() const;    // "<flag>@<tube spec>管"
-  QString TubeLabel() const;    // "<twist spec>[<tube spec>管+<flag>]"
+  QString Describe() const;   // "<twist spec>(<direction>)"
+  QString FullLabel() const;  // "<twist spec>@<tube spec>管(<direction>)"
+  QString FlagLabel() const;  // "<flag>@<tube spec>管"
+  QString TubeLabel() const;  // "<twist spec>[<tube spec>管+<flag>]"
   // UTF-8 forms of the labels, for the flag-label index.
   void AppendTwistSpecUtf8(std::string &out) const;
   void AppendFullLabelUtf8(std::string &out) const;
@@ -86,7 +86,7 @@ class TCoveredYarn {
 
   TTechCard *m_card;
   int m_index;
-  std::string_view m_twist, m_nylonTwist;  // static texts of the twist table
+  std::string_view m_twist, m_nylonTwist;                     // static texts of the twist table
   std::string_view m_p27, m_p28, m_p13, m_p14, m_nylonBatch;  // into the card's arena
   std::string m_p29, m_savedP29, m_flag, m_savedFlag;
   QString m_rawMaterialType, m_rawMaterialProperty;

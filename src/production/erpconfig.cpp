@@ -1,9 +1,9 @@
 #include "erpconfig.h"
 
+#include <QRegularExpression>
+
 #include "dm.h"
 #include "productiondata.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -52,11 +52,12 @@ QString TErpConfig::Value(std::string_view code) const {
 
 TErpConfig &RawMaterialTypes() {
   static std::unique_ptr<TErpConfig> instance;
-  return ProductionInstance(instance, [] { return std::make_unique<TErpConfig>(kRawMaterialTypes); });
+  return ProductionInstance(instance,
+                            [] { return std::make_unique<TErpConfig>(kRawMaterialTypes); });
 }
 
 TErpConfig &RawMaterialProperties() {
   static std::unique_ptr<TErpConfig> instance;
-  return ProductionInstance(
-      instance, [] { return std::make_unique<TErpConfig>(kRawMaterialProperties); });
+  return ProductionInstance(instance,
+                            [] { return std::make_unique<TErpConfig>(kRawMaterialProperties); });
 }

@@ -1,8 +1,8 @@
 #include "flaglabelindex.h"
 
-#include "techcard.h"
-
 #include <algorithm>
+
+#include "techcard.h"
 
 void TFlagLabelIndex::Clear() {
   m_byFlagLabel.clear();
@@ -72,8 +72,10 @@ void TFlagLabelIndex::RemoveYarn(TCoveredYarn &yarn) {
 
 void TFlagLabelIndex::UpdateListed(TLabelMap::iterator group) {
   const TLabelGroup &g = group->second;
-  if (g.liveSpecs.size() >= 2 && g.candidates > 0) m_listed.insert(&group->first);
-  else m_listed.erase(&group->first);
+  if (g.liveSpecs.size() >= 2 && g.candidates > 0)
+    m_listed.insert(&group->first);
+  else
+    m_listed.erase(&group->first);
 }
 
 const TFlagLabelIndex::TLabelGroup *TFlagLabelIndex::Find(std::string_view flagLabel) const {

@@ -59,8 +59,8 @@ class TFlagLabelIndex {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   struct TLabelGroup {
-    std::vector<TCoveredYarn *> yarns;                 // every yarn with the label
-    std::unordered_map<std::string, int> liveSpecs;    // twist spec -> yarns of live cards
+    std::vector<TCoveredYarn *> yarns;               // every yarn with the label
+    std::unordered_map<std::string, int> liveSpecs;  // twist spec -> yarns of live cards
     int candidates = 0;  // flagged yarns 0 (any card): ListConflictingLabels' sources
   };
   using TLabelMap = std::unordered_map<std::string, TLabelGroup, Hash, std::equal_to<>>;

@@ -23,9 +23,9 @@ const QString kModelManigatto = QStringLiteral("曼尼加图");
 const QString kBadSpindles = QStringLiteral("机器%s的型号%s中锭数无效：%s");
 
 // Workshops by the first digit of the ERP machine number.
-const QString kWorkshops[] = {QStringLiteral("一车间"), QStringLiteral("二车间"),
-                              QStringLiteral("三车间"), QStringLiteral("四车间"),
-                              QStringLiteral("五车间"), QStringLiteral("六车间"),
+const QString kWorkshops[] = {QStringLiteral("一车间"),     QStringLiteral("二车间"),
+                              QStringLiteral("三车间"),     QStringLiteral("四车间"),
+                              QStringLiteral("五车间"),     QStringLiteral("六车间"),
                               QStringLiteral("芦山.七车间")};
 
 }  // namespace

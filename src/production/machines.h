@@ -6,11 +6,11 @@
 // TBFMachines owns its machines. Load runs on the start-up loader thread
 // (its own connections) while StopLoading may come from the GUI thread;
 // everything else runs on the GUI thread.
-#include "stopevent.h"
-
 #include <QString>
 #include <memory>
 #include <vector>
+
+#include "stopevent.h"
 
 class TBFMachine {
  public:

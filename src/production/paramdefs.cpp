@@ -1,11 +1,11 @@
 #include "paramdefs.h"
 
-#include "dm.h"
-#include "techcardexception.h"
-#include "format.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "dm.h"
+#include "format.h"
+#include "techcardexception.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ const QString kInsertDef = QStringLiteral(
     ":remark)");
 
 const QString kTypeNames[ParamDataTypeCount] = {
-    QStringLiteral("文字"),   QStringLiteral("整数"),   QStringLiteral("浮点数"),
+    QStringLiteral("文字"),   QStringLiteral("整数"),     QStringLiteral("浮点数"),
     QStringLiteral("百分比"), QStringLiteral("日期时间"), QStringLiteral("日期"),
-    QStringLiteral("时间"),   QStringLiteral("时间戳"), QStringLiteral("枚举"),
+    QStringLiteral("时间"),   QStringLiteral("时间戳"),   QStringLiteral("枚举"),
     QStringLiteral("映射")};
 
 // Replaces the first occurrence of tag (any letter case) in text.
@@ -51,7 +51,10 @@ const QString &ParamDataTypeName(int dataType) { return kTypeNames[dataType]; }
 
 TTechCardParamDef::TTechCardParamDef(int ord, const QString &fieldName, const QString &caption,
                                      bool autoFilled)
-    : Ord(ord), FieldName(fieldName), Caption(caption), DataTypeName(kDefaultTypeName),
+    : Ord(ord),
+      FieldName(fieldName),
+      Caption(caption),
+      DataTypeName(kDefaultTypeName),
       AutoFilled(autoFilled) {}
 
 // t is "type" or "type:choices". The first table name n (in table order)
@@ -80,12 +83,14 @@ void TTechCardParamDef::SetDataType(const QString &text) {
 // so they are worked out once per definition rather than per parameter.
 void TTechCardParamDef::PrepareDisplay() {
   m_yarn = TParamYarn::Any;
-  if (Caption.startsWith(kYarn0Tag, Qt::CaseInsensitive)) m_yarn = TParamYarn::Yarn0;
-  else if (Caption.startsWith(kYarn1Tag, Qt::CaseInsensitive)) m_yarn = TParamYarn::Yarn1;
-  m_ordinaryName = replaceFirst(replaceFirst(Caption, kYarn0Tag, kYarn0Ordinary), kYarn1Tag,
-                                kYarn1Ordinary);
-  m_layeredName = replaceFirst(replaceFirst(Caption, kYarn0Tag, kYarn0Layered), kYarn1Tag,
-                               kYarn1Layered);
+  if (Caption.startsWith(kYarn0Tag, Qt::CaseInsensitive))
+    m_yarn = TParamYarn::Yarn0;
+  else if (Caption.startsWith(kYarn1Tag, Qt::CaseInsensitive))
+    m_yarn = TParamYarn::Yarn1;
+  m_ordinaryName =
+      replaceFirst(replaceFirst(Caption, kYarn0Tag, kYarn0Ordinary), kYarn1Tag, kYarn1Ordinary);
+  m_layeredName =
+      replaceFirst(replaceFirst(Caption, kYarn0Tag, kYarn0Layered), kYarn1Tag, kYarn1Layered);
 
   // Entries "code=text" separated by "|"; control characters (codes 0-20)
   // at the start of an entry are line-break debris of the editor and are
@@ -97,8 +102,10 @@ void TTechCardParamDef::PrepareDisplay() {
     while (start < entry.size() && entry.at(start).unicode() <= 20) ++start;
     const QString item = entry.mid(start);
     const qsizetype eq = item.indexOf(QLatin1Char('='));
-    if (eq < 0) m_mapping.emplace_back(item, QString());
-    else m_mapping.emplace_back(item.left(eq), item.mid(eq + 1));
+    if (eq < 0)
+      m_mapping.emplace_back(item, QString());
+    else
+      m_mapping.emplace_back(item.left(eq), item.mid(eq + 1));
   }
 }
 
@@ -169,8 +176,8 @@ void TParamDefIndex::Insert(const TTechCardParamDef &def) {
 TTechCardParamDef *TTechCardParamDefs::Add(std::unique_ptr<TTechCardParamDef> def) {
   def->m_index = Count();
   def->m_isJsonMember = def->FieldName.startsWith(kJsonFieldPrefix);
-  def->m_key = toUtf8(def->m_isJsonMember ? def->FieldName.mid(kJsonFieldPrefix.size())
-                                          : def->FieldName);
+  def->m_key =
+      toUtf8(def->m_isJsonMember ? def->FieldName.mid(kJsonFieldPrefix.size()) : def->FieldName);
   def->PrepareDisplay();
   m_defs.push_back(std::move(def));
   TTechCardParamDef *added = m_defs.back().get();
@@ -201,8 +208,7 @@ TTechCardParamDef *TTechCardParamDefs::ResolveColumn(std::string_view column) {
 // An unknown field gets an uncaptioned text definition (hidden from the
 // parameter lists) and a db_dict row that an administrator can caption.
 TTechCardParamDef *TTechCardParamDefs::Create(const QString &fieldName) {
-  TTechCardParamDef *def =
-      Add(std::make_unique<TTechCardParamDef>(0, fieldName, QString(), false));
+  TTechCardParamDef *def = Add(std::make_unique<TTechCardParamDef>(0, fieldName, QString(), false));
   if (m_store) m_store(*def);
   return def;
 }

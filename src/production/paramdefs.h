@@ -16,16 +16,16 @@
 
 // Data types of db_dict.data_type, by index.
 enum TParamDataType : int {
-  pdtText = 0,        // 文字
-  pdtInteger = 1,     // 整数
-  pdtFloat = 2,       // 浮点数
-  pdtPercent = 3,     // 百分比
-  pdtDateTime = 4,    // 日期时间
-  pdtDate = 5,        // 日期
-  pdtTime = 6,        // 时间
-  pdtTimestamp = 7,   // 时间戳: Unix seconds, shown as local date-time
-  pdtEnum = 8,        // 枚举: carries a choice list
-  pdtMapping = 9,     // 映射: "code=text|code=text", shown as the text
+  pdtText = 0,       // 文字
+  pdtInteger = 1,    // 整数
+  pdtFloat = 2,      // 浮点数
+  pdtPercent = 3,    // 百分比
+  pdtDateTime = 4,   // 日期时间
+  pdtDate = 5,       // 日期
+  pdtTime = 6,       // 时间
+  pdtTimestamp = 7,  // 时间戳: Unix seconds, shown as local date-time
+  pdtEnum = 8,       // 枚举: carries a choice list
+  pdtMapping = 9,    // 映射: "code=text|code=text", shown as the text
 };
 constexpr int ParamDataTypeCount = 10;
 // The names of the data types ("文字" ... "映射").
@@ -62,7 +62,9 @@ class TTechCardParamDef {
   TParamYarn Yarn() const { return m_yarn; }
   // The caption with "<X>"/"<Y>" replaced for an ordinary card (S捻包纱 /
   // Z捻包纱) or for a layered card (上层包纱 / 下层包纱).
-  const QString &DisplayName(bool layered) const { return layered ? m_layeredName : m_ordinaryName; }
+  const QString &DisplayName(bool layered) const {
+    return layered ? m_layeredName : m_ordinaryName;
+  }
   // 映射: the text of the first choice whose code equals value exactly;
   // empty when none does.
   QString MappedText(const QString &value) const;
@@ -149,12 +151,16 @@ class TTechCardParamDefs {
 
   int Count() const { return int(m_defs.size()); }
   // The definition at index; null for -1.
-  TTechCardParamDef *At(int index) const { return index < 0 ? nullptr : m_defs[size_t(index)].get(); }
+  TTechCardParamDef *At(int index) const {
+    return index < 0 ? nullptr : m_defs[size_t(index)].get();
+  }
 
   TTechCardParamDef *FindByFieldName(const QString &fieldName) const;
   // The definition of "parameters_json." + key, or null.
   TTechCardParamDef *FindByJsonKey(std::string_view key) const { return At(m_byJsonKey.Find(key)); }
-  TTechCardParamDef *FindByColumn(std::string_view column) const { return At(m_byColumn.Find(column)); }
+  TTechCardParamDef *FindByColumn(std::string_view column) const {
+    return At(m_byColumn.Find(column));
+  }
 
   // The definition of a field, made (and stored) when there is none yet.
   TTechCardParamDef *Resolve(const QString &fieldName);

@@ -15,8 +15,8 @@ class TReportTemplate {
 
   qint32 Tid = 0;  // 0: not stored yet
   QString TName;
-  QString FExt;     // lower case
-  qint64 FTime = 0; // time stamp of the file the content came from (caller's unit)
+  QString FExt;      // lower case
+  qint64 FTime = 0;  // time stamp of the file the content came from (caller's unit)
 
   // Content exists and is not empty.
   bool HasData() const;

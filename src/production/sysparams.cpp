@@ -5,8 +5,8 @@
 
 namespace {
 
-const QString kSelectClass = QStringLiteral(
-    "select * from sys_params where param_class=:param_class order by param_ord");
+const QString kSelectClass =
+    QStringLiteral("select * from sys_params where param_class=:param_class order by param_ord");
 const QString kAttendanceShifts = QStringLiteral("出勤班次");
 
 }  // namespace
@@ -62,5 +62,6 @@ QString TSysParam::NameByTag(qint32 tag) const {
 
 TSysParam &AttendanceShifts() {
   static std::unique_ptr<TSysParam> instance;
-  return ProductionInstance(instance, [] { return std::make_unique<TSysParam>(kAttendanceShifts); });
+  return ProductionInstance(instance,
+                            [] { return std::make_unique<TSysParam>(kAttendanceShifts); });
 }

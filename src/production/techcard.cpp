@@ -29,9 +29,7 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to) {
 
 // --- parameters -------------------------------------------------------------
 
-const TTechCardParamDef *TTechCardParam::Def() const {
-  return m_card->m_params.DefAt(m_index);
-}
+const TTechCardParamDef *TTechCardParam::Def() const { return m_card->m_params.DefAt(m_index); }
 
 std::string_view TTechCardParam::ValueUtf8() const {
   const auto &slot = m_card->m_params.m_slots[size_t(m_index)];
@@ -42,9 +40,12 @@ QString TTechCardParam::Value() const { return TTechCard::ToQString(ValueUtf8())
 
 bool TTechCardParam::Applies() const {
   switch (Def()->Yarn()) {
-    case TParamYarn::Yarn0: return m_card->HasYarn(0);
-    case TParamYarn::Yarn1: return m_card->HasYarn(1);
-    case TParamYarn::Any: break;
+    case TParamYarn::Yarn0:
+      return m_card->HasYarn(0);
+    case TParamYarn::Yarn1:
+      return m_card->HasYarn(1);
+    case TParamYarn::Any:
+      break;
   }
   return true;
 }
@@ -90,16 +91,10 @@ TCoveredYarn *TTechCard::Yarn(int i) const {
 
 QString TTechCard::Name(int i) const { return HasYarn(i) ? Yarn(i)->Name() : QString(); }
 QString TTechCard::Twist(int i) const { return HasYarn(i) ? Yarn(i)->Twist() : QString(); }
-QString TTechCard::TwistSpec(int i) const {
-  return HasYarn(i) ? Yarn(i)->TwistSpec() : QString();
-}
+QString TTechCard::TwistSpec(int i) const { return HasYarn(i) ? Yarn(i)->TwistSpec() : QString(); }
 QString TTechCard::Flag(int i) const { return HasYarn(i) ? Yarn(i)->Flag() : QString(); }
-QString TTechCard::FlagLabel(int i) const {
-  return HasYarn(i) ? Yarn(i)->FlagLabel() : QString();
-}
-QString TTechCard::FullLabel(int i) const {
-  return HasYarn(i) ? Yarn(i)->FullLabel() : QString();
-}
+QString TTechCard::FlagLabel(int i) const { return HasYarn(i) ? Yarn(i)->FlagLabel() : QString(); }
+QString TTechCard::FullLabel(int i) const { return HasYarn(i) ? Yarn(i)->FullLabel() : QString(); }
 bool TTechCard::HasFlag(int i) const { return HasYarn(i) && Yarn(i)->HasFlag(); }
 bool TTechCard::HasYarnNoFlag(int i) const { return HasYarn(i) && !Yarn(i)->HasFlag(); }
 

@@ -9,16 +9,16 @@
 // parameter values, the header texts, the yarn attributes); the QString
 // accessors convert on demand for screens and exports. A card and
 // everything reached from it is freed by the next TTechCards::LoadAll.
-#include "coveredyarn.h"
-#include "paramdefs.h"
-#include "tstrings.h"
-
 #include <QList>
 #include <QString>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "coveredyarn.h"
+#include "paramdefs.h"
+#include "tstrings.h"
 
 class TTechCard;
 class TTechCards;
@@ -76,7 +76,9 @@ class TTechCardParams {
     quint32 offset;  // into the card's arena
     quint32 length;
   };
-  const TTechCardParamDef *DefAt(int index) const { return m_defs->At(int(m_slots[size_t(index)].def)); }
+  const TTechCardParamDef *DefAt(int index) const {
+    return m_defs->At(int(m_slots[size_t(index)].def));
+  }
 
   const TTechCard *m_card = nullptr;
   const TTechCardParamDefs *m_defs = nullptr;
@@ -144,7 +146,7 @@ class TTechCard {
   // The list that owns the card (null for a card built on its own).
   TTechCards *Owner() const { return m_owner; }
 
-  static QString FormatTwistSpec(const QString &a, const QString &b);          // "%s*%s捻"
+  static QString FormatTwistSpec(const QString &a, const QString &b);            // "%s*%s捻"
   static QString FormatFlagLabel(const QString &flag, const QString &tubeSpec);  // "%s@%s管"
   static QString FormatTubeLabel(const QString &twistSpec, const QString &tubeSpec,
                                  const QString &flag);  // "%s[%s管+%s]"

@@ -9,8 +9,8 @@
 namespace {
 
 const QString kSelectNoRows = QStringLiteral("select * from ct_technology where (1=0)");
-const QString kPageTail = QStringLiteral(
-    " from ct_technology where batch_num > :batch_num order by batch_num limit 100");
+const QString kPageTail =
+    QStringLiteral(" from ct_technology where batch_num > :batch_num order by batch_num limit 100");
 const QString kByBatchNumTail = QStringLiteral(" from ct_technology where batch_num = :CyNo");
 const QString kByIdTail = QStringLiteral(" from ct_technology where id = :tid");
 const QString kDescribeFormat = QStringLiteral("%s %s");
@@ -184,8 +184,8 @@ void TTechCards::ListYarnsByFlagLabel(const QString &flagLabel, TStrings<TCovere
   TStringsUpdate update(strings);
   strings.Clear();
   for (TCoveredYarn *yarn : Index().YarnsOfLabel(toUtf8(flagLabel))) {
-    const QString text = describe ? describe(yarn)
-                                  : Format(kDescribeFormat, {yarn->Name(), yarn->UpdatedText()});
+    const QString text =
+        describe ? describe(yarn) : Format(kDescribeFormat, {yarn->Name(), yarn->UpdatedText()});
     strings.Add(text, yarn);
   }
 }

@@ -13,18 +13,18 @@
 // thread's own connections) while nothing else reads the list; StopLoading
 // may be called from the GUI thread meanwhile. Everything else runs on the
 // GUI thread.
-#include "flaglabelindex.h"
-#include "paramdefs.h"
-#include "stopevent.h"
-#include "techcard.h"
-#include "tstrings.h"
-
 #include <QString>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "flaglabelindex.h"
+#include "paramdefs.h"
+#include "stopevent.h"
+#include "techcard.h"
+#include "tstrings.h"
 
 class TTechCards {
  public:
@@ -96,7 +96,8 @@ class TTechCards {
  private:
   void Clear();
   TFlagLabelIndex &Index();
-  TTechCard *ReadOne(const QString &where, const std::function<void(class TTransactionQuery &)> &bind);
+  TTechCard *ReadOne(const QString &where,
+                     const std::function<void(class TTransactionQuery &)> &bind);
   std::unique_ptr<class TTechCardBuilder> NewBuilder();
   void Adopt(TTechCard &card, qint64 orderKey);
 

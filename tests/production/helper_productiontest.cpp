@@ -5,7 +5,8 @@ TFixtureDefs::TFixtureDefs(const QStringList &lines)
   int ord = 0;
   for (const QString &line : lines) {
     const QStringList parts = line.split(QLatin1Char('|'));
-    auto def = std::make_unique<TTechCardParamDef>(ord += 10, parts.value(0), parts.value(1), false);
+    auto def =
+        std::make_unique<TTechCardParamDef>(ord += 10, parts.value(0), parts.value(1), false);
     def->SetDataType(parts.mid(2).join(QLatin1Char('|')));
     defs->Add(std::move(def));
   }
@@ -26,10 +27,10 @@ TFixtureBuilder::TFixtureBuilder(TTechCardParamDefs &defs)
 }
 
 std::unique_ptr<TTechCard> TFixtureBuilder::Build(const TFixtureRow &row) {
-  const std::vector<std::string> texts = {std::to_string(row.id),     row.number.toStdString(),
-                                          "spec",                     row.batchNum.toStdString(),
-                                          row.author.toStdString(),   row.updatedAt.toStdString(),
-                                          row.json.toStdString()};
+  const std::vector<std::string> texts = {
+      std::to_string(row.id),     row.number.toStdString(), "spec",
+      row.batchNum.toStdString(), row.author.toStdString(), row.updatedAt.toStdString(),
+      row.json.toStdString()};
   const std::vector<std::string_view> values(texts.begin(), texts.end());
   return m_builder.Build(values);
 }

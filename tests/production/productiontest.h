@@ -1,16 +1,16 @@
 #pragma once
 // Shared by the production-data tests: tech cards built from small JSON
 // fixtures without a database, and demo-like card sets.
-#include "cardbuilder.h"
-#include "erpconfig.h"
-#include "paramdefs.h"
-#include "techcards.h"
-
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "cardbuilder.h"
+#include "erpconfig.h"
+#include "paramdefs.h"
+#include "techcards.h"
 
 // The columns of the substitute ct_technology that the fixtures fill.
 std::vector<std::string> FixtureColumns();

@@ -1,12 +1,12 @@
 // Attendance records: reading by day and filters, saving with details,
 // calendar-day matching, the work groups of a department.
+#include <QtTest>
+
 #include "apptest.h"
 #include "attendance.h"
 #include "dm.h"
 #include "productiondata.h"
 #include "testdatabase.h"
-
-#include <QtTest>
 
 namespace {
 
@@ -14,8 +14,9 @@ const QString kDept = QStringLiteral("络筒车间");
 const QDate kDay(2024, 3, 8);
 
 void insertShifts(const TestDatabase &db) {
-  db.ExecApp("insert into sys_params(param_class, param_ord, param_name, param_tag) values "
-             "('出勤班次', 1, '早班', 0), ('出勤班次', 2, '中班', 1), ('出勤班次', 3, '晚班', 2)");
+  db.ExecApp(
+      "insert into sys_params(param_class, param_ord, param_name, param_tag) values "
+      "('出勤班次', 1, '早班', 0), ('出勤班次', 2, '中班', 1), ('出勤班次', 3, '晚班', 2)");
 }
 
 void saveAll(TAttendances &records) {
@@ -44,7 +45,8 @@ class TestAttendance : public QObject {
       // Matched on the calendar day: 08:00 finds what midnight made.
       TAttendance *early = records.Find(QDateTime(kDay, QTime(0, 0)), kDept, "早班", "王芳", true);
       QCOMPARE(records.Find(QDateTime(kDay, QTime(8, 0)), kDept, "早班", "", false), early);
-      QCOMPARE(records.Find(QDateTime(kDay.addDays(1), QTime(0, 0)), kDept, "", "", false), nullptr);
+      QCOMPARE(records.Find(QDateTime(kDay.addDays(1), QTime(0, 0)), kDept, "", "", false),
+               nullptr);
       QCOMPARE(early->AttShift, 0);
       early->PlanNop = 5;
       early->AddDetail("张丽", 1, "a");
@@ -61,9 +63,10 @@ class TestAttendance : public QObject {
     QCOMPARE(db.QueryApp("select concat_ws('|', plan_nop, ifnull(actual_nop, 'NULL')) from "
                          "attendance_master where work_group='王芳'"),
              QStringLiteral("5|NULL"));
-    QCOMPARE(db.QueryApp("select group_concat(concat(row_ord, people_name, att_type, note) order by "
-                         "row_ord) from attendance_detail"),
-             QStringLiteral("0张丽1a,1黄敏2b"));
+    QCOMPARE(
+        db.QueryApp("select group_concat(concat(row_ord, people_name, att_type, note) order by "
+                    "row_ord) from attendance_detail"),
+        QStringLiteral("0张丽1a,1黄敏2b"));
 
     TAttendances records(QDateTime(kDay, QTime(0, 0)), kDept, QString(), QString());
     QCOMPARE(records.Count(), 2);
@@ -82,8 +85,9 @@ class TestAttendance : public QObject {
     TAttendance *other = records.Find(QDateTime(kDay, QTime(0, 0)), kDept, "", "李娟", false);
     QCOMPARE(other->ActualNop, 2);
     saveAll(records);
-    QCOMPARE(db.QueryApp("select group_concat(concat(row_ord, people_name)) from attendance_detail"),
-             QStringLiteral("0黄敏"));
+    QCOMPARE(
+        db.QueryApp("select group_concat(concat(row_ord, people_name)) from attendance_detail"),
+        QStringLiteral("0黄敏"));
     early->Details.clear();
     saveAll(records);
     QCOMPARE(db.QueryApp("select count(*) from attendance_detail"), QStringLiteral("0"));
@@ -97,10 +101,16 @@ class TestAttendance : public QObject {
     QTest::addColumn<QString>("shift");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QStringList>("groups");
-    QTest::newRow("whole day") << "" << "" << "" << QStringList({"王芳", "李娟", "赵敏"});
-    QTest::newRow("department") << kDept << "" << "" << QStringList({"王芳", "李娟"});
-    QTest::newRow("shift") << "" << "中班" << "" << QStringList({"李娟"});
-    QTest::newRow("work group") << kDept << "" << "王芳" << QStringList({"王芳"});
+    QTest::newRow("whole day") << ""
+                               << ""
+                               << "" << QStringList({"王芳", "李娟", "赵敏"});
+    QTest::newRow("department") << kDept << ""
+                                << "" << QStringList({"王芳", "李娟"});
+    QTest::newRow("shift") << ""
+                           << "中班"
+                           << "" << QStringList({"李娟"});
+    QTest::newRow("work group") << kDept << ""
+                                << "王芳" << QStringList({"王芳"});
   }
   void readFilters() {
     QFETCH(QString, dept);
@@ -108,9 +118,10 @@ class TestAttendance : public QObject {
     QFETCH(QString, group);
     TestDatabase db;
     insertShifts(db);
-    db.ExecApp("insert into attendance_master(att_date, dept, att_shift, work_group, plan_nop) values "
-               "('2024-03-08', '络筒车间', 0, '王芳', 1), ('2024-03-08', '络筒车间', 1, '李娟', 2),"
-               "('2024-03-08', '包覆车间', 0, '赵敏', 3), ('2024-03-09', '络筒车间', 0, '陈静', 4)");
+    db.ExecApp(
+        "insert into attendance_master(att_date, dept, att_shift, work_group, plan_nop) values "
+        "('2024-03-08', '络筒车间', 0, '王芳', 1), ('2024-03-08', '络筒车间', 1, '李娟', 2),"
+        "('2024-03-08', '包覆车间', 0, '赵敏', 3), ('2024-03-09', '络筒车间', 0, '陈静', 4)");
     TAttendances records(QDateTime(kDay, QTime(0, 0)), dept, shift, group);
     QStringList found;
     for (int i = 0; i < records.Count(); ++i) found.append(records.At(i)->WorkGroup);
@@ -123,9 +134,10 @@ class TestAttendance : public QObject {
 
   void workGroups() {
     TestDatabase db;
-    db.ExecApp("insert into attendance_master(att_date, dept, att_shift, work_group) values "
-               "('2024-03-08', '络筒车间', 0, 'b'), ('2024-03-09', '络筒车间', 1, 'a'),"
-               "('2024-03-09', '络筒车间', 2, 'b'), ('2024-03-09', '包覆车间', 0, 'c')");
+    db.ExecApp(
+        "insert into attendance_master(att_date, dept, att_shift, work_group) values "
+        "('2024-03-08', '络筒车间', 0, 'b'), ('2024-03-09', '络筒车间', 1, 'a'),"
+        "('2024-03-09', '络筒车间', 2, 'b'), ('2024-03-09', '包覆车间', 0, 'c')");
     TStringList<> groups;
     groups.Add("stale");
     TAttendances::ListWorkGroups(kDept, groups);

@@ -38,7 +38,8 @@ void Basics(PlanFixture &f) {
 // BF104 0. Returns the detail ids in machine order.
 QList<int> UsualDay(PlanFixture &f) {
   Basics(f);
-  return {f.Detail(101, 1, 1, 2, kChange, 2, f.At(10)), f.Detail(102, 2, 1, 2, kRandomChange, 2, f.At(14, 30)),
+  return {f.Detail(101, 1, 1, 2, kChange, 2, f.At(10)),
+          f.Detail(102, 2, 1, 2, kRandomChange, 2, f.At(14, 30)),
           f.Detail(103, 1, 1, 1, kChange, 1, f.At(9)), f.Detail(104, 0, 0, 0, kStop, 0, f.At(11))};
 }
 
@@ -108,12 +109,13 @@ class TestBFPlan : public QObject {
   void reloadWithChange_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("rows");
-    QTest::newRow("BF102 stops needing nylon")
-        << "update 2 is_need_stock=1" << "BF101:1-2:2:0:C1:S/Z;BF102:1-1:2:0:C2:S/Z";
+    QTest::newRow("BF102 stops needing nylon") << "update 2 is_need_stock=1"
+                                               << "BF101:1-2:2:0:C1:S/Z;BF102:1-1:2:0:C2:S/Z";
     QTest::newRow("BF101 vanished from the ERP plan")
-        << "delete 1" << "BF101:1-1:2:0:C1:S/Z;BF102:1-2:2:0:C2:S/Z";
-    QTest::newRow("no detail rows any more")
-        << "delete all" << "BF101:1-1:2:0:C1:S/Z;BF102:1-1:2:0:C2:S/Z";
+        << "delete 1"
+        << "BF101:1-1:2:0:C1:S/Z;BF102:1-2:2:0:C2:S/Z";
+    QTest::newRow("no detail rows any more") << "delete all"
+                                             << "BF101:1-1:2:0:C1:S/Z;BF102:1-1:2:0:C2:S/Z";
     QTest::newRow("BF102 runs another card")
         << "update 2 plan_action_technology_id=1"
         << "BF101:1-2:2:0:C1:S/Z;BF102:1-1:2:0:C2:S/Z;BF102:2-2:2:0:C1:S/Z";
@@ -189,9 +191,10 @@ class TestBFPlan : public QObject {
     TBFPlan plan(f.date, f.Sink());
     f.UpdateDetail(ids.at(0), "plan_action_technology_id=2");
     f.UpdateDetail(ids.at(1), "plan_action_technology_id=1");
-    f.db.ExecApp("DELIMITER //\ncreate trigger fail_bf102 before insert on bf_plan_from_erp "
-                 "for each row begin if new.machine_num = 'BF102' then signal sqlstate '45000' "
-                 "set message_text = 'refused'; end if; end//\nDELIMITER ;\n");
+    f.db.ExecApp(
+        "DELIMITER //\ncreate trigger fail_bf102 before insert on bf_plan_from_erp "
+        "for each row begin if new.machine_num = 'BF102' then signal sqlstate '45000' "
+        "set message_text = 'refused'; end if; end//\nDELIMITER ;\n");
     QVERIFY_THROWS_EXCEPTION(ESqlError, plan.Reload());
     QCOMPARE(plan.PlanNum(), quint8(1));
     QCOMPARE(f.MirrorRows(), kFirstVersion);
@@ -292,8 +295,9 @@ class TestBFPlan : public QObject {
 
     auto holder = fmDM().NewTransaction(fmDM().AppDB());
     auto lock = fmDM().NewAppQuery(holder.get());
-    lock->SetSQL("insert into bf_plan_mirror_lock(plan_date) values(:d) on duplicate key update "
-                 "locked_at=current_timestamp");
+    lock->SetSQL(
+        "insert into bf_plan_mirror_lock(plan_date) values(:d) on duplicate key update "
+        "locked_at=current_timestamp");
     lock->SetDate("d", f.date);
     lock->ExecSQL();
 
@@ -323,7 +327,8 @@ class TestBFPlan : public QObject {
     b.join();
     QCOMPARE(failures, QString());
     QCOMPARE(versions, QList<int>({2, 2}));
-    QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-1:2:0:C1:S/Z;BF101:2-2:2:0:C2:S/Z;BF102:1-2:2:0:C2:S/Z"));
+    QCOMPARE(f.MirrorRows(),
+             QStringLiteral("BF101:1-1:2:0:C1:S/Z;BF101:2-2:2:0:C2:S/Z;BF102:1-2:2:0:C2:S/Z"));
   }
 };
 

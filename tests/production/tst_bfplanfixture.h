@@ -15,8 +15,9 @@
 inline QString CardJson(const QString &nylonS, const QString &flagS, const QString &nylonZ,
                         const QString &flagZ, const QString &tube, bool layered = false,
                         int nylonTwistS = 1, int nylonTwistZ = 2) {
-  QString json = QStringLiteral("{\"p32\":\"%1\",\"p294\":\"%2\",\"p15\":\"%3\",\"p213\":\"%4\","
-                                "\"p16\":\"%5\"")
+  QString json = QStringLiteral(
+                     "{\"p32\":\"%1\",\"p294\":\"%2\",\"p15\":\"%3\",\"p213\":\"%4\","
+                     "\"p16\":\"%5\"")
                      .arg(tube, layered ? QStringLiteral("0") : QStringLiteral("1"), nylonS)
                      .arg(nylonTwistS)
                      .arg(flagS);
@@ -49,7 +50,8 @@ class PlanFixture {
   }
 
   // Machine "BF<number>" (ERP id = number) in position.
-  void Machine(int number, int spindles, const QString &position = QStringLiteral("总部.包覆一部.一车间")) const {
+  void Machine(int number, int spindles,
+               const QString &position = QStringLiteral("总部.包覆一部.一车间")) const {
     db.ExecApp(QStringLiteral("insert into machines(machine_num, machine_class, machine_position, "
                               "machine_model, machine_spindles) values ('BF%1', '包覆机', '%2', "
                               "'伟峰', %3)")

@@ -29,13 +29,24 @@ class TestBFPlanTexts : public QObject {
     QTest::addColumn<QString>("down");
     // single yarn | same flag | dir | nylon batch | nylon twist | flag | tubes
     QTest::addColumn<QString>("expected");
-    QTest::newRow("S+Z, one flag") << 1 << "S" << "Z" << "0|1|S\r\nZ|N20\r\nN20|S|红|240";
-    QTest::newRow("S+Z, two flags") << 2 << "S" << "Z"
+    QTest::newRow("S+Z, one flag") << 1 << "S"
+                                   << "Z"
+                                   << "0|1|S\r\nZ|N20\r\nN20|S|红|240";
+    QTest::newRow("S+Z, two flags") << 2 << "S"
+                                    << "Z"
                                     << "0|0|S\r\nZ|N30\r\nN31|S\r\nZ|蓝\r\n绿|120\r\n120";
-    QTest::newRow("both layers S") << 2 << "S" << "S" << "1|1|S|N30|S|蓝|240";
-    QTest::newRow("both layers Z") << 2 << "Z" << "Z" << "1|1|Z|N31|Z|绿|240";
-    QTest::newRow("card without Z yarn") << 3 << "S" << "Z" << "1|1|S|N40|S|白点|240";
-    QTest::newRow("layered, S over Z") << 4 << "S" << "Z" << "0|0|S\r\nZ|N50\r\nN51|S\r\nZ|红\r\n黄|120\r\n120";
+    QTest::newRow("both layers S") << 2 << "S"
+                                   << "S"
+                                   << "1|1|S|N30|S|蓝|240";
+    QTest::newRow("both layers Z") << 2 << "Z"
+                                   << "Z"
+                                   << "1|1|Z|N31|Z|绿|240";
+    QTest::newRow("card without Z yarn") << 3 << "S"
+                                         << "Z"
+                                         << "1|1|S|N40|S|白点|240";
+    QTest::newRow("layered, S over Z") << 4 << "S"
+                                       << "Z"
+                                       << "0|0|S\r\nZ|N50\r\nN51|S\r\nZ|红\r\n黄|120\r\n120";
   }
   void texts() {
     QFETCH(int, card);
@@ -97,15 +108,33 @@ class TestBFPlanTexts : public QObject {
     QTest::addColumn<bool>("needNylon");
     QTest::addColumn<QString>("twistSpec");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no nylon needed") << 1 << "S" << "Z" << false << "N20*S捻" << "";
-    QTest::newRow("S layer only") << 1 << "S" << "Z" << true << "N20*S捻" << "C1*S捻";
-    QTest::newRow("Z layer only") << 1 << "S" << "Z" << true << "N20*Z捻" << "C1*Z捻";
-    QTest::newRow("neither") << 1 << "S" << "Z" << true << "N99*S捻" << "";
-    QTest::newRow("both layers one yarn") << 1 << "S" << "S" << true << "N20*S捻" << "C1*S捻";
-    QTest::newRow("S and Z yarn, one nylon") << 5 << "S" << "Z" << true << "N20*S捻" << "C5*(S+Z)捻";
-    QTest::newRow("layered, both") << 4 << "S" << "S" << true << "N50*S捻" << "L4(上下层)";
-    QTest::newRow("layered, upper") << 4 << "S" << "Z" << true << "N50*S捻" << "L4(上层)";
-    QTest::newRow("layered, lower") << 4 << "S" << "Z" << true << "N51*Z捻" << "L4(下层)";
+    QTest::newRow("no nylon needed") << 1 << "S"
+                                     << "Z" << false << "N20*S捻"
+                                     << "";
+    QTest::newRow("S layer only") << 1 << "S"
+                                  << "Z" << true << "N20*S捻"
+                                  << "C1*S捻";
+    QTest::newRow("Z layer only") << 1 << "S"
+                                  << "Z" << true << "N20*Z捻"
+                                  << "C1*Z捻";
+    QTest::newRow("neither") << 1 << "S"
+                             << "Z" << true << "N99*S捻"
+                             << "";
+    QTest::newRow("both layers one yarn") << 1 << "S"
+                                          << "S" << true << "N20*S捻"
+                                          << "C1*S捻";
+    QTest::newRow("S and Z yarn, one nylon") << 5 << "S"
+                                             << "Z" << true << "N20*S捻"
+                                             << "C5*(S+Z)捻";
+    QTest::newRow("layered, both") << 4 << "S"
+                                   << "S" << true << "N50*S捻"
+                                   << "L4(上下层)";
+    QTest::newRow("layered, upper") << 4 << "S"
+                                    << "Z" << true << "N50*S捻"
+                                    << "L4(上层)";
+    QTest::newRow("layered, lower") << 4 << "S"
+                                    << "Z" << true << "N51*Z捻"
+                                    << "L4(下层)";
   }
   void nylonNeedText() {
     QFETCH(int, card);

@@ -1,12 +1,12 @@
 // The flag-label questions of the tech-card list, answered from the label
 // index, against a plain scan of the list on generated cards, also after
 // flags are edited, cards are marked outdated and cards are appended.
-#include "apptest.h"
-#include "productiontest.h"
-
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtTest>
+
+#include "apptest.h"
+#include "productiontest.h"
 
 namespace {
 
@@ -95,11 +95,12 @@ class TCardSet {
     row.updatedAt = QString::number(1000 + pick(20));  // equal times happen
     QString extra = pick(10) == 0 ? QStringLiteral("\"p_outdated\":\"1\"") : QString();
     if (pick(8) == 0) extra += QStringLiteral("%1\"p302\":\"1\"").arg(extra.isEmpty() ? "" : ",");
-    QString json = YarnJson(QStringLiteral("N%1").arg(pick(3)), QString::number(pick(3)),
-                            flags[pick(6)], QStringLiteral("N%1").arg(pick(3)),
-                            QString::number(pick(3)), flags[pick(6)],
-                            QString::number(7 + pick(2)), extra);
-    if (pick(15) == 0) json.replace(QStringLiteral("\"p294\":\"1\""), QStringLiteral("\"p294\":\"0\""));
+    QString json =
+        YarnJson(QStringLiteral("N%1").arg(pick(3)), QString::number(pick(3)), flags[pick(6)],
+                 QStringLiteral("N%1").arg(pick(3)), QString::number(pick(3)), flags[pick(6)],
+                 QString::number(7 + pick(2)), extra);
+    if (pick(15) == 0)
+      json.replace(QStringLiteral("\"p294\":\"1\""), QStringLiteral("\"p294\":\"0\""));
     row.json = json;
     m_cards.AddCard(m_builder.Build(row));
   }
@@ -160,7 +161,8 @@ class TestFlagLabels : public QObject {
       TTechCard *card = cards.At(int(set.random().bounded(cards.Count())));
       if (step % 3 == 0) card->SetOutdatedMark(!card->Outdated());
       for (int i = 0; i < 2; ++i)
-        if (card->HasYarn(i)) card->Yarn(i)->SetFlag(QString::fromUtf8(flags[set.random().bounded(5)]));
+        if (card->HasYarn(i))
+          card->Yarn(i)->SetFlag(QString::fromUtf8(flags[set.random().bounded(5)]));
     }
     for (int i = 400; i < 420; ++i) set.Append(i);
     compareAll(cards);

@@ -69,13 +69,17 @@ class TestLTPlan : public QObject {
         << "101 C3 S S 0 30 1"
         << "N40*S捻[6管+白点] @ 2024-05-10 20:00 ~ 24:00 #0 shift:0 tubes:240 [BF101=2]";
     QTest::newRow("window at noon: middle shift")
-        << "101 C3 S S 12 0" << "N40*S捻[6管+白点] @ 2024-05-10 08:00 ~ 12:00 #3 shift:1 tubes:240 [BF101=2]";
+        << "101 C3 S S 12 0"
+        << "N40*S捻[6管+白点] @ 2024-05-10 08:00 ~ 12:00 #3 shift:1 tubes:240 [BF101=2]";
     QTest::newRow("window at 16:00: early shift")
-        << "101 C3 S S 16 0" << "N40*S捻[6管+白点] @ 2024-05-10 12:00 ~ 16:00 #4 shift:0 tubes:240 [BF101=2]";
+        << "101 C3 S S 16 0"
+        << "N40*S捻[6管+白点] @ 2024-05-10 12:00 ~ 16:00 #4 shift:0 tubes:240 [BF101=2]";
     QTest::newRow("the 20:00 window")
-        << "101 C3 S S 21 0" << "N40*S捻[6管+白点] @ 2024-05-10 16:00 ~ 20:00 #-1 shift:0 tubes:240 [BF101=2]";
+        << "101 C3 S S 21 0"
+        << "N40*S捻[6管+白点] @ 2024-05-10 16:00 ~ 20:00 #-1 shift:0 tubes:240 [BF101=2]";
     QTest::newRow("S+Z, one nylon and flag")
-        << "101 C5 S Z 10 0" << "N20*S捻[6管+红] @ 2024-05-10 04:00 ~ 08:00 #2 shift:1 tubes:240 [BF101=2]";
+        << "101 C5 S Z 10 0"
+        << "N20*S捻[6管+红] @ 2024-05-10 04:00 ~ 08:00 #2 shift:1 tubes:240 [BF101=2]";
     QTest::newRow("S+Z, two flags")
         << "101 C2 S Z 10 0"
         << "N30*S捻[8管+蓝] @ 2024-05-10 04:00 ~ 08:00 #2 shift:1 tubes:120 [BF101=1]; "
@@ -96,7 +100,8 @@ class TestLTPlan : public QObject {
     Basics(f);
     for (const QString &row : rows.split(';')) {
       const QStringList v = row.trimmed().split(' ');
-      f.MirrorRow(v[0].toInt(), v[1], v[2], v[3], f.Time(v[4].toInt(), v[5].toInt(), 0, v.value(6).toInt()));
+      f.MirrorRow(v[0].toInt(), v[1], v[2], v[3],
+                  f.Time(v[4].toInt(), v[5].toInt(), 0, v.value(6).toInt()));
     }
     TLTPlan plan(f.date, kWorkshop, f.Sink());
     QTEST(Describe(plan), "items");
@@ -112,9 +117,10 @@ class TestLTPlan : public QObject {
     f.MirrorRow(101, "C3", "S", "S", f.Time(10), 2);
     f.MirrorRow(102, "NOPE", "S", "Z", f.Time(10), 2);
     f.MirrorRow(103, "C3", "Z", "Z", f.Time(10), 2);
-    f.db.ExecApp("insert into bf_plan_from_erp(plan_date, machine_num, machine_plan_num_start, "
-                 "machine_plan_num, plan_num, cy_no, dir_upper, dir_lower, plan_start) values "
-                 "('2024-05-10', 'BF105', 1, 1, 2, 'C1', 'S', 'Z', '2024-05-10 10:00:00')");
+    f.db.ExecApp(
+        "insert into bf_plan_from_erp(plan_date, machine_num, machine_plan_num_start, "
+        "machine_plan_num, plan_num, cy_no, dir_upper, dir_lower, plan_start) values "
+        "('2024-05-10', 'BF105', 1, 1, 2, 'C1', 'S', 'Z', '2024-05-10 10:00:00')");
     TLTPlan plan(f.date, kWorkshop, f.Sink());
     QCOMPARE(plan.PlanNum(), quint8(2));
     QCOMPARE(plan.Items().Count(), 1);
@@ -138,15 +144,17 @@ class TestLTPlan : public QObject {
     Basics(f);
     f.MirrorRow(101, "C2", "S", "Z", f.Time(10));
     f.MirrorRow(103, "C3", "S", "S", f.Time(10));
-    f.db.ExecApp("insert into printed_lt_plan(plan_date, plan_num, nylon, tube_spec, tube_flag, "
-                 "note, print_num) values "
-                 "('2024-05-10', 1, 'N30*S捻', '8', '蓝', 'first', 0),"
-                 "('2024-05-10', 1, 'N31*Z捻', '8', '绿', 'only the first', 0),"
-                 "('2024-05-10', 1, 'N30*S捻', '8', '蓝', 'second', 1),"
-                 "('2024-05-11', 1, 'N40*S捻', '6', '白点', 'another day', 2)");
+    f.db.ExecApp(
+        "insert into printed_lt_plan(plan_date, plan_num, nylon, tube_spec, tube_flag, "
+        "note, print_num) values "
+        "('2024-05-10', 1, 'N30*S捻', '8', '蓝', 'first', 0),"
+        "('2024-05-10', 1, 'N31*Z捻', '8', '绿', 'only the first', 0),"
+        "('2024-05-10', 1, 'N30*S捻', '8', '蓝', 'second', 1),"
+        "('2024-05-11', 1, 'N40*S捻', '6', '白点', 'another day', 2)");
     TLTPlan plan(f.date, kWorkshop, f.Sink());
     QStringList notes;
-    for (const auto &item : plan.Items().Items()) notes.append(item->TubeLabel() + "=" + item->Note);
+    for (const auto &item : plan.Items().Items())
+      notes.append(item->TubeLabel() + "=" + item->Note);
     QCOMPARE(notes, QStringList({"N30*S捻[8管+蓝]=second", "N31*Z捻[8管+绿]=only the first",
                                  "N40*S捻[6管+白点]="}));
   }
@@ -188,7 +196,8 @@ class TestLTPlan : public QObject {
                            "' ', plan_nop) order by att_shift) from attendance_master"),
              QStringLiteral("2024-05-10 0 张三 9,2024-05-10 1 李四 7"));
     TLTPlan again(f.date, kWorkshop, f.Sink());
-    TAttendance *early = again.Attendances().Find(QDateTime(f.date, QTime(8, 0)), "", "早班", "", false);
+    TAttendance *early =
+        again.Attendances().Find(QDateTime(f.date, QTime(8, 0)), "", "早班", "", false);
     QVERIFY(early);
     QCOMPARE(early->PlanNop, 9);
     again.SetDate(f.date.addDays(1), kWorkshop);

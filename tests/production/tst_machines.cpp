@@ -1,12 +1,12 @@
 // The covering machines: loading the application table, completing it from
 // the ERP, the workshop and model rules.
+#include <QtTest>
+
 #include "apptest.h"
 #include "dm.h"
 #include "machines.h"
 #include "productiondata.h"
 #include "testdatabase.h"
-
-#include <QtTest>
 
 class TestMachines : public QObject {
   Q_OBJECT
@@ -23,11 +23,26 @@ class TestMachines : public QObject {
     QTest::addColumn<QString>("position");
     QTest::addColumn<QString>("model");
     QTest::addColumn<int>("spindles");
-    QTest::newRow("WF240") << "BF305" << "WF240" << "三车间" << "伟峰" << 240;
-    QTest::newRow("wf240 is not WF") << "BF305" << "wf240" << "三车间" << "曼尼加图" << 240;
-    QTest::newRow("seventh workshop") << "BF7101" << "MN192" << "芦山.七车间" << "曼尼加图" << 192;
-    QTest::newRow("short type") << "BF1101" << "WF96" << "一车间" << "伟峰" << 96;
-    QTest::newRow("no workshop") << "BF905" << "WF120" << "" << "伟峰" << 120;
+    QTest::newRow("WF240") << "BF305"
+                           << "WF240"
+                           << "三车间"
+                           << "伟峰" << 240;
+    QTest::newRow("wf240 is not WF") << "BF305"
+                                     << "wf240"
+                                     << "三车间"
+                                     << "曼尼加图" << 240;
+    QTest::newRow("seventh workshop") << "BF7101"
+                                      << "MN192"
+                                      << "芦山.七车间"
+                                      << "曼尼加图" << 192;
+    QTest::newRow("short type") << "BF1101"
+                                << "WF96"
+                                << "一车间"
+                                << "伟峰" << 96;
+    QTest::newRow("no workshop") << "BF905"
+                                 << "WF120"
+                                 << ""
+                                 << "伟峰" << 120;
   }
   void addFromErp() {
     QFETCH(QString, number);
@@ -44,7 +59,8 @@ class TestMachines : public QObject {
     const QString where = QStringLiteral(" from machines where machine_num='%1'").arg(number);
     QCOMPARE(db.QueryApp("select concat_ws('|', machine_class, machine_position, machine_model, "
                          "machine_spindles, json_value(machine_attr, '$.spindle_count'), "
-                         "json_type(json_extract(machine_attr, '$.spindle_count')), note)" + where),
+                         "json_type(json_extract(machine_attr, '$.spindle_count')), note)" +
+                         where),
              QStringLiteral("包覆机|%1|%2|%3|%3|STRING|从ERP系统自动添加")
                  .arg(machine->Position, machine->Model)
                  .arg(spindles));
@@ -61,13 +77,15 @@ class TestMachines : public QObject {
 
   void load() {
     TestDatabase db;
-    db.ExecApp("insert into machines(machine_num, machine_class, machine_position, machine_model, "
-               "machine_spindles, disp_ord) values "
-               "('BF101', '包覆机', '一车间', '伟峰', 192, 2),"
-               "('BF202', '包覆机', '芦山.二车间', '曼尼加图', 240, 1),"
-               "('BF102', '络筒机', '一车间', '村田', 60, 3)");
-    db.ExecErp("insert into ct_machine(number, type) values ('101', 'WF192'), ('102', 'WF120'), "
-               "('305', 'WF240')");
+    db.ExecApp(
+        "insert into machines(machine_num, machine_class, machine_position, machine_model, "
+        "machine_spindles, disp_ord) values "
+        "('BF101', '包覆机', '一车间', '伟峰', 192, 2),"
+        "('BF202', '包覆机', '芦山.二车间', '曼尼加图', 240, 1),"
+        "('BF102', '络筒机', '一车间', '村田', 60, 3)");
+    db.ExecErp(
+        "insert into ct_machine(number, type) values ('101', 'WF192'), ('102', 'WF120'), "
+        "('305', 'WF240')");
     TBFMachines machines;
     machines.Load();
     QStringList numbers;
@@ -96,9 +114,12 @@ class TestMachines : public QObject {
   void shortPosition_data() {
     QTest::addColumn<QString>("position");
     QTest::addColumn<QString>("shortPosition");
-    QTest::newRow("site") << "芦山.七车间" << "七车间";
-    QTest::newRow("no site") << "一车间" << "一车间";
-    QTest::newRow("two dots") << "总部.包覆.一部" << "一部";
+    QTest::newRow("site") << "芦山.七车间"
+                          << "七车间";
+    QTest::newRow("no site") << "一车间"
+                             << "一车间";
+    QTest::newRow("two dots") << "总部.包覆.一部"
+                              << "一部";
   }
   void shortPosition() {
     QFETCH(QString, position);

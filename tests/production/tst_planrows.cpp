@@ -68,12 +68,14 @@ class TestPlanRows : public QObject {
     QTest::addColumn<bool>("error");
     const QDate d(2024, 5, 10);
     const QDate next = d.addDays(1);
-    QTest::newRow("no start time") << true << 7 << QDateTime() << false << "计划执行时间未填" << true;
+    QTest::newRow("no start time")
+        << true << 7 << QDateTime() << false << "计划执行时间未填" << true;
     QTest::newRow("07:59:59") << true << 7 << QDateTime(d, QTime(7, 59, 59)) << true
                               << "计划执行时间不在允许范围" << true;
     QTest::newRow("08:00 sharp") << true << 7 << QDateTime(d, QTime(8, 0)) << false
                                  << "计划执行时间在后半夜，需要修改" << true;
-    QTest::newRow("08:00 sharp, allowed") << true << 7 << QDateTime(d, QTime(8, 0)) << true << "" << false;
+    QTest::newRow("08:00 sharp, allowed")
+        << true << 7 << QDateTime(d, QTime(8, 0)) << true << "" << false;
     QTest::newRow("08:00:01") << true << 7 << QDateTime(d, QTime(8, 0, 1)) << false << "" << false;
     QTest::newRow("next day 00:00") << true << 7 << QDateTime(next, QTime(0, 0)) << false
                                     << "计划执行时间在后半夜，需要修改" << true;
@@ -81,13 +83,16 @@ class TestPlanRows : public QObject {
                                        << "计划执行时间在后半夜，需要修改" << true;
     QTest::newRow("next day 07:59:59, allowed")
         << true << 7 << QDateTime(next, QTime(7, 59, 59)) << true << "" << false;
-    QTest::newRow("next day 08:00") << true << 7 << QDateTime(next, QTime(8, 0)) << true
-                                    << "计划执行时间不在允许范围" << true;
+    QTest::newRow("next day 08:00")
+        << true << 7 << QDateTime(next, QTime(8, 0)) << true << "计划执行时间不在允许范围" << true;
     QTest::newRow("tubes without a tube change")
-        << true << 11 << QDateTime(d, QTime(10, 0)) << false << "包覆计划指示需要备管，但可能是错的" << true;
+        << true << 11 << QDateTime(d, QTime(10, 0)) << false << "包覆计划指示需要备管，但可能是错的"
+        << true;
     QTest::newRow("a tube change without tubes")
-        << false << 4 << QDateTime(d, QTime(10, 0)) << false << "包覆计划指示无需备管，但可能是错的" << true;
-    QTest::newRow("no tubes, no change") << false << 11 << QDateTime() << false << "无需备管" << false;
+        << false << 4 << QDateTime(d, QTime(10, 0)) << false << "包覆计划指示无需备管，但可能是错的"
+        << true;
+    QTest::newRow("no tubes, no change")
+        << false << 11 << QDateTime() << false << "无需备管" << false;
   }
   void checkNote() {
     QFETCH(bool, need);
@@ -140,7 +145,8 @@ class TestPlanRows : public QObject {
   void ownShiftShare_data() {
     QTest::addColumn<int>("tubes");
     QTest::addColumn<int>("share");
-    for (const auto &[tubes, share] : {std::pair{1, 1}, {2, 1}, {3, 2}, {5, 3}, {7, 4}, {12, 7}, {0, 0}})
+    for (const auto &[tubes, share] :
+         {std::pair{1, 1}, {2, 1}, {3, 2}, {5, 3}, {7, 4}, {12, 7}, {0, 0}})
       QTest::addRow("%d", tubes) << tubes << share;
   }
   void ownShiftShare() {
@@ -165,7 +171,8 @@ class TestPlanRows : public QObject {
     f.Card(1, "C1", CardJson("N20", "红", "N20", "红", "6"));
     f.Card(3, "C3", CardJson("N40", "白点", QString(), QString(), "6"));
     f.Card(6, "C6", CardJson("N60", "红", QString(), QString(), "6"));
-    const std::pair<int, int> machines[] = {{201, 12}, {202, 7}, {203, 12345}, {204, 100}, {205, 10}};
+    const std::pair<int, int> machines[] = {
+        {201, 12}, {202, 7}, {203, 12345}, {204, 100}, {205, 10}};
     for (const auto &[number, spindles] : machines) f.Machine(number, spindles);
     BFMachines().Load();
     f.MirrorRow(201, "C3", "S", "S", f.Time(17));  // window 16:00: early shift
@@ -173,8 +180,9 @@ class TestPlanRows : public QObject {
     f.MirrorRow(203, "C1", "S", "S", f.Time(10));
     f.MirrorRow(204, "C6", "S", "S", f.Time(10));
     f.MirrorRow(205, "C1", "S", "S", f.Time(17));
-    f.db.ExecApp("insert into printed_lt_plan(plan_date, nylon, tube_spec, tube_flag, note) values "
-                 "('2024-05-10', 'N20*S捻', '6', '红', '注意')");
+    f.db.ExecApp(
+        "insert into printed_lt_plan(plan_date, nylon, tube_spec, tube_flag, note) values "
+        "('2024-05-10', 'N20*S捻', '6', '红', '注意')");
     TLTPlan plan(f.date, kWorkshop, f.Sink());
     const TLTPlanRows rows(plan, nullptr);
     QStringList got;
@@ -184,8 +192,7 @@ class TestPlanRows : public QObject {
       got.append(cells.join('|') + (row.Conflict ? " !" : ""));
     }
     QCOMPARE(got, QStringList({"N20*S捻|6|红|12,355|6|4,942|7,407|注意 !",
-                               "N40*S捻|6|白点|19|7|8|4|",
-                               "N60*S捻|6|红|100|0|40|60| !"}));
+                               "N40*S捻|6|白点|19|7|8|4|", "N60*S捻|6|红|100|0|40|60| !"}));
     QCOMPARE(rows.Rows().front().Item->Machines.front().MachineNum, QStringLiteral("BF203"));
     QVERIFY(rows.HasConflict());
     QCOMPARE(rows.TotalCells(), QStringList({"4", "合计", "12,474", "13", "4,990", "7,471"}));
@@ -215,19 +222,23 @@ class TestPlanRows : public QObject {
     QVERIFY(TLTPlanRows::RemarkLinesOf(plan).isEmpty());
 
     // A later start in the same window changes the plan, not the tubes.
-    f.db.ExecErp("update ct_plan_detail set plan_action_time=plan_action_time+1800 where machine_id=101");
+    f.db.ExecErp(
+        "update ct_plan_detail set plan_action_time=plan_action_time+1800 where machine_id=101");
     plan.Reload();
     const TPrintStatus changed = PrintStatusOf(plan);
-    QCOMPARE(changed.Caption, QStringLiteral(" 络筒生产计划已打印1次，自上次打印后，包覆计划有变化 "));
+    QCOMPARE(changed.Caption,
+             QStringLiteral(" 络筒生产计划已打印1次，自上次打印后，包覆计划有变化 "));
     QCOMPARE(changed.Background, TRgb({255, 0, 0}));
     QVERIFY(changed.Bold);
     QCOMPARE(TLTPlanRows::RemarkLinesOf(plan),
              QStringList({"自上次打印后，包覆计划有变，但络筒计划无需变动"}));
 
-    f.db.ExecErp("update ct_plan_detail set plan_action_technology_id=1, down_nian=1 where machine_id=102");
+    f.db.ExecErp(
+        "update ct_plan_detail set plan_action_technology_id=1, down_nian=1 where machine_id=102");
     plan.Reload();
     QCOMPARE(TLTPlanRows::RemarkLinesOf(plan),
-             QStringList({"自上次打印后，络筒计划有3处变动：", "    N20*S捻[6管+红] 从   120 变为   360；",
+             QStringList({"自上次打印后，络筒计划有3处变动：",
+                          "    N20*S捻[6管+红] 从   120 变为   360；",
                           "    N30*S捻[8管+蓝] 从   120 变为     0；",
                           "    N31*Z捻[8管+绿] 从   120 变为     0；"}));
     TLTPlan ltPlan(f.date, kWorkshop, f.Sink());
@@ -261,7 +272,8 @@ class TestPlanRows : public QObject {
     QCOMPARE(item.Machines.size(), size_t(4));
     QCOMPARE(CoveredYarnsText(item, ltPlan, bfRows, true),
              QStringLiteral("C 7*S\r\nC1*S\r\nC5*(S+Z)\r\n"));
-    QCOMPARE(CoveredYarnsText(item, ltPlan, bfRows, false), QStringLiteral("\"C 7*S\",C1*S,C5*(S+Z)"));
+    QCOMPARE(CoveredYarnsText(item, ltPlan, bfRows, false),
+             QStringLiteral("\"C 7*S\",C1*S,C5*(S+Z)"));
 
     const TNylonSummary summary(ltPlan);
     QCOMPARE(int(summary.Rows().size()), 2);
@@ -276,8 +288,9 @@ class TestPlanRows : public QObject {
   }
 
   void periodColours() {
-    const QList<TRgb> expected = {{191, 255, 255}, {202, 255, 247}, {212, 255, 239}, {223, 255, 231},
-                                  {234, 255, 223}, {244, 255, 215}, {255, 255, 207}};
+    const QList<TRgb> expected = {{191, 255, 255}, {202, 255, 247}, {212, 255, 239},
+                                  {223, 255, 231}, {234, 255, 223}, {244, 255, 215},
+                                  {255, 255, 207}};
     for (int k = -1; k <= 5; ++k) QCOMPARE(TNylonSummary::PeriodColour(k), expected.at(k + 1));
   }
 

@@ -1,4 +1,6 @@
 // System parameters, the ERP's code lists and the report templates.
+#include <QtTest>
+
 #include "apptest.h"
 #include "dm.h"
 #include "erpconfig.h"
@@ -6,8 +8,6 @@
 #include "reporttemplate.h"
 #include "sysparams.h"
 #include "testdatabase.h"
-
-#include <QtTest>
 
 class TestReferenceData : public QObject {
   Q_OBJECT
@@ -20,9 +20,10 @@ class TestReferenceData : public QObject {
 
   void systemParameters() {
     TestDatabase db;
-    db.ExecApp("insert into sys_params(param_class, param_ord, param_name, param_tag, note) values "
-               "('出勤班次', 2, '络筒车间\\\\中班', 2, 'b'), ('出勤班次', 1, '络筒车间\\\\早班', 1, 'a'),"
-               "('其他', 1, '早班', 9, '')");
+    db.ExecApp(
+        "insert into sys_params(param_class, param_ord, param_name, param_tag, note) values "
+        "('出勤班次', 2, '络筒车间\\\\中班', 2, 'b'), ('出勤班次', 1, '络筒车间\\\\早班', 1, 'a'),"
+        "('其他', 1, '早班', 9, '')");
     TSysParam &shifts = AttendanceShifts();
     QCOMPARE(shifts.Count(), 2);
     QCOMPARE(shifts.At(0)->ParamName, QStringLiteral("络筒车间\\早班"));
@@ -42,8 +43,9 @@ class TestReferenceData : public QObject {
 
   void codeLists() {
     TestDatabase db;
-    db.ExecErp("insert into ct_config(name, value) values ('原料类型', '1|棉\\r\\n2|涤\\r\\n'), "
-               "('原料特性', '1|普通\\n无名\\n1|重复')");
+    db.ExecErp(
+        "insert into ct_config(name, value) values ('原料类型', '1|棉\\r\\n2|涤\\r\\n'), "
+        "('原料特性', '1|普通\\n无名\\n1|重复')");
     QCOMPARE(RawMaterialTypes().Values("2"), QStringLiteral("涤"));
     QCOMPARE(RawMaterialTypes().Values("3"), QString());
     QCOMPARE(RawMaterialTypes().Lines().size(), 2);
@@ -80,8 +82,9 @@ class TestReferenceData : public QObject {
     read.SetContent("3rd");
     read.Save("lt_plan_copy", "lrf", 7);
     QVERIFY(read.Tid != layout.Tid);
-    QCOMPARE(db.QueryApp("select group_concat(concat(tname, '=', tfile) order by tid) from templates"),
-             QStringLiteral("lt_plan=second,lt_plan_copy=3rd"));
+    QCOMPARE(
+        db.QueryApp("select group_concat(concat(tname, '=', tfile) order by tid) from templates"),
+        QStringLiteral("lt_plan=second,lt_plan_copy=3rd"));
   }
 };
 

@@ -1,12 +1,12 @@
 // Building tech cards from small JSON fixtures (no database): yarns, flags,
 // author and time, the generic parameter texts, display names and values.
+#include <QtTest>
+
 #include "apptest.h"
 #include "dm.h"
 #include "productiontest.h"
 #include "runlog.h"
 #include "techcardexception.h"
-
-#include <QtTest>
 
 namespace {
 
@@ -52,54 +52,106 @@ class TestTechCard : public QObject {
 
     const QString name = QStringLiteral("\"p_name\":\"LT.wang(王芳)\"");
     QTest::newRow("layered card, p294 0") << "{\"p302\":\"1\",\"p294\":\"0\",\"p300\":\"0\"}"
-                                          << "1000" << true << "S" << "Z" << "" << "erp"
-                                          << qint64(1000) << QStringList();
+                                          << "1000" << true << "S"
+                                          << "Z"
+                                          << ""
+                                          << "erp" << qint64(1000) << QStringList();
     QTest::newRow("p302 as the number 1 is not layered")
-        << "{\"p302\":1,\"p294\":\"0\",\"p300\":\"2\"}" << "1000" << false << "-" << "Z" << "" << "erp"
-        << qint64(1000) << QStringList{kSWarning};
-    QTest::newRow("no S yarn") << "{\"p300\":\"2\",\"p16\":\"红\"}" << "1000" << false << "-"
-                               << "Z" << "" << "erp" << qint64(1000) << QStringList{kSWarning};
-    QTest::newRow("no Z yarn") << "{\"p294\":\"1\",\"p300\":\"0\"}" << "1000" << false << "S"
-                               << "-" << "" << "erp" << qint64(1000) << QStringList{kZWarning};
+        << "{\"p302\":1,\"p294\":\"0\",\"p300\":\"2\"}"
+        << "1000" << false << "-"
+        << "Z"
+        << ""
+        << "erp" << qint64(1000) << QStringList{kSWarning};
+    QTest::newRow("no S yarn") << "{\"p300\":\"2\",\"p16\":\"红\"}"
+                               << "1000" << false << "-"
+                               << "Z"
+                               << ""
+                               << "erp" << qint64(1000) << QStringList{kSWarning};
+    QTest::newRow("no Z yarn") << "{\"p294\":\"1\",\"p300\":\"0\"}"
+                               << "1000" << false << "S"
+                               << "-"
+                               << ""
+                               << "erp" << qint64(1000) << QStringList{kZWarning};
     QTest::newRow("twist code as a number reads as 0")
-        << "{\"p294\":1,\"p300\":\"2\"}" << "1000" << false << "-" << "Z" << "" << "erp"
-        << qint64(1000) << QStringList{kSWarning};
-    QTest::newRow("flag 兰/白无") << "{\"p294\":\"1\",\"p300\":\"2\",\"p16\":\"兰/白无\"}" << "1000"
-                                 << false << "S" << "Z" << "蓝+白" << "erp" << qint64(1000)
-                                 << QStringList();
-    QTest::newRow("flag 无 stays") << "{\"p294\":\"1\",\"p300\":\"2\",\"p16\":\"无\"}" << "1000" << false
-                                  << "S" << "Z" << "无" << "erp" << qint64(1000) << QStringList();
-    QTest::newRow("flag 本") << "{\"p294\":\"1\",\"p300\":\"2\",\"p16\":\"本\"}" << "1000" << false << "S"
-                            << "Z" << "本色" << "erp" << qint64(1000) << QStringList();
-    QTest::newRow("flag with escapes") << "{\"p294\":\"1\",\"p300\":\"2\",\"p16\":\"\\u7ea2\\u70b9\"}"
-                                       << "1000" << false << "S" << "Z" << "红点" << "erp"
-                                       << qint64(1000) << QStringList();
+        << "{\"p294\":1,\"p300\":\"2\"}"
+        << "1000" << false << "-"
+        << "Z"
+        << ""
+        << "erp" << qint64(1000) << QStringList{kSWarning};
+    QTest::newRow("flag 兰/白无") << "{\"p294\":\"1\",\"p300\":\"2\",\"p16\":\"兰/白无\"}"
+                                  << "1000" << false << "S"
+                                  << "Z"
+                                  << "蓝+白"
+                                  << "erp" << qint64(1000) << QStringList();
+    QTest::newRow("flag 无 stays") << "{\"p294\":\"1\",\"p300\":\"2\",\"p16\":\"无\"}"
+                                   << "1000" << false << "S"
+                                   << "Z"
+                                   << "无"
+                                   << "erp" << qint64(1000) << QStringList();
+    QTest::newRow("flag 本") << "{\"p294\":\"1\",\"p300\":\"2\",\"p16\":\"本\"}"
+                             << "1000" << false << "S"
+                             << "Z"
+                             << "本色"
+                             << "erp" << qint64(1000) << QStringList();
+    QTest::newRow("flag with escapes")
+        << "{\"p294\":\"1\",\"p300\":\"2\",\"p16\":\"\\u7ea2\\u70b9\"}"
+        << "1000" << false << "S"
+        << "Z"
+        << "红点"
+        << "erp" << qint64(1000) << QStringList();
     QTest::newRow("p_updated_at equal (number)")
-        << QStringLiteral("{\"p294\":\"1\",\"p300\":\"2\",%1,\"p_updated_at\":1000}").arg(name) << "1000"
-        << false << "S" << "Z" << "" << "LT.wang(王芳)" << qint64(1000) << QStringList();
+        << QStringLiteral("{\"p294\":\"1\",\"p300\":\"2\",%1,\"p_updated_at\":1000}").arg(name)
+        << "1000" << false << "S"
+        << "Z"
+        << ""
+        << "LT.wang(王芳)" << qint64(1000) << QStringList();
     QTest::newRow("p_updated_at equal (text)")
         << QStringLiteral("{\"p294\":\"1\",\"p300\":\"2\",%1,\"p_updated_at\":\"1000\"}").arg(name)
-        << "1000" << false << "S" << "Z" << "" << "LT.wang(王芳)" << qint64(1000) << QStringList();
+        << "1000" << false << "S"
+        << "Z"
+        << ""
+        << "LT.wang(王芳)" << qint64(1000) << QStringList();
     QTest::newRow("p_updated_at unequal")
-        << QStringLiteral("{\"p294\":\"1\",\"p300\":\"2\",%1,\"p_updated_at\":999}").arg(name) << "1000"
-        << false << "S" << "Z" << "" << "erp" << qint64(1000) << QStringList();
+        << QStringLiteral("{\"p294\":\"1\",\"p300\":\"2\",%1,\"p_updated_at\":999}").arg(name)
+        << "1000" << false << "S"
+        << "Z"
+        << ""
+        << "erp" << qint64(1000) << QStringList();
     QTest::newRow("p_updated_at absent, updated_at empty")
-        << QStringLiteral("{\"p294\":\"1\",\"p300\":\"2\",%1}").arg(name) << "" << false << "S" << "Z"
-        << "" << "erp" << qint64(0) << QStringList();
+        << QStringLiteral("{\"p294\":\"1\",\"p300\":\"2\",%1}").arg(name) << "" << false << "S"
+        << "Z"
+        << ""
+        << "erp" << qint64(0) << QStringList();
     QTest::newRow("twist code outside the table")
-        << "{\"p302\":\"1\",\"p294\":\"7\",\"p300\":\"2\"}" << "1000" << true << "" << "Z" << "" << "erp"
-        << qint64(1000) << QStringList{QStringLiteral("工艺单的捻向代码无效：p294=7")};
-    QTest::newRow("malformed JSON") << "{\"p294\":\"1\",\"p300\":\"2\"," << "1000" << false << "-"
-                                    << "-" << "" << "erp" << qint64(1000)
-                                    << QStringList{kBadJson, kSWarning, kZWarning};
-    QTest::newRow("JSON not an object") << "[\"p294\",\"1\"]" << "1000" << false << "-" << "-"
-                                        << "" << "erp" << qint64(1000)
-                                        << QStringList{kBadJson, kSWarning, kZWarning};
-    QTest::newRow("empty JSON") << "" << "1000" << false << "-" << "-" << "" << "erp"
-                                << qint64(1000) << QStringList{kBadJson, kSWarning, kZWarning};
-    QTest::newRow("trailing garbage") << "{\"p294\":\"1\",\"p300\":\"2\"} x" << "1000" << false << "-"
-                                      << "-" << "" << "erp" << qint64(1000)
-                                      << QStringList{kBadJson, kSWarning, kZWarning};
+        << "{\"p302\":\"1\",\"p294\":\"7\",\"p300\":\"2\"}"
+        << "1000" << true << ""
+        << "Z"
+        << ""
+        << "erp" << qint64(1000) << QStringList{QStringLiteral("工艺单的捻向代码无效：p294=7")};
+    QTest::newRow("malformed JSON")
+        << "{\"p294\":\"1\",\"p300\":\"2\","
+        << "1000" << false << "-"
+        << "-"
+        << ""
+        << "erp" << qint64(1000) << QStringList{kBadJson, kSWarning, kZWarning};
+    QTest::newRow("JSON not an object")
+        << "[\"p294\",\"1\"]"
+        << "1000" << false << "-"
+        << "-"
+        << ""
+        << "erp" << qint64(1000) << QStringList{kBadJson, kSWarning, kZWarning};
+    QTest::newRow("empty JSON") << ""
+                                << "1000" << false << "-"
+                                << "-"
+                                << ""
+                                << "erp" << qint64(1000)
+                                << QStringList{kBadJson, kSWarning, kZWarning};
+    QTest::newRow("trailing garbage")
+        << "{\"p294\":\"1\",\"p300\":\"2\"} x"
+        << "1000" << false << "-"
+        << "-"
+        << ""
+        << "erp" << qint64(1000) << QStringList{kBadJson, kSWarning, kZWarning};
   }
 
   void buildCard() {
@@ -122,7 +174,8 @@ class TestTechCard : public QObject {
     QFETCH(QStringList, warnings);
     const QStringList written = warningsSince(logLines);
     QCOMPARE(written.size(), warnings.size());
-    for (int i = 0; i < warnings.size(); ++i) QVERIFY2(written[i].startsWith(warnings[i]), qPrintable(written[i]));
+    for (int i = 0; i < warnings.size(); ++i)
+      QVERIFY2(written[i].startsWith(warnings[i]), qPrintable(written[i]));
     // A card whose JSON is unusable keeps exactly its column parameters.
     if (warnings.value(0) == kBadJson) QCOMPARE(card->Params().Count(), 6);
   }
@@ -152,14 +205,22 @@ class TestTechCard : public QObject {
   void normalizeFlag_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("flag");
-    QTest::newRow("兰 and /") << "兰/白" << "蓝+白";
-    QTest::newRow("无 inside is dropped") << "红无点" << "红点";
-    QTest::newRow("无 alone stays") << "无" << "无";
-    QTest::newRow("无无 becomes empty") << "无无" << "";
-    QTest::newRow("本") << "本" << "本色";
-    QTest::newRow("本 after dropping 无") << "本无" << "本色";
-    QTest::newRow("本色 stays") << "本色" << "本色";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("兰 and /") << "兰/白"
+                              << "蓝+白";
+    QTest::newRow("无 inside is dropped") << "红无点"
+                                          << "红点";
+    QTest::newRow("无 alone stays") << "无"
+                                    << "无";
+    QTest::newRow("无无 becomes empty") << "无无"
+                                        << "";
+    QTest::newRow("本") << "本"
+                        << "本色";
+    QTest::newRow("本 after dropping 无") << "本无"
+                                          << "本色";
+    QTest::newRow("本色 stays") << "本色"
+                                << "本色";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void normalizeFlag() {
     QFETCH(QString, text);
@@ -170,8 +231,9 @@ class TestTechCard : public QObject {
     TFixtureDefs fixture;
     TFixtureBuilder builder(*fixture.defs);
     TFixtureRow row;
-    row.json = YarnJson("N1", "1", "红点", "N2", "9", "白", "8",
-                        "\"p303\":\"2\",\"p304\":\"9\",\"p29\":\"兰\",\"p305\":\"1\",\"p306\":\"2\"");
+    row.json =
+        YarnJson("N1", "1", "红点", "N2", "9", "白", "8",
+                 "\"p303\":\"2\",\"p304\":\"9\",\"p29\":\"兰\",\"p305\":\"1\",\"p306\":\"2\"");
     const auto card = builder.Build(row);
     const TCoveredYarn *s = card->Yarn(0);
     const TCoveredYarn *z = card->Yarn(1);
@@ -230,14 +292,22 @@ class TestTechCard : public QObject {
   void genericParameters_data() {
     QTest::addColumn<QString>("member");
     QTest::addColumn<QString>("value");
-    QTest::newRow("string") << "\"a b\"" << "a b";
-    QTest::newRow("escaped string") << "\"\\\"x\\\"\\n\\u00e9\"" << "\"x\"\né";
-    QTest::newRow("integer") << "-12" << "-12";
-    QTest::newRow("float") << "1.50" << "1.5";
-    QTest::newRow("true") << "true" << "true";
-    QTest::newRow("null") << "null" << "";
-    QTest::newRow("object") << "{ \"a\" : [1, 2], \"b\" : {} }" << "{\"a\":[1,2],\"b\":{}}";
-    QTest::newRow("array") << "[ \"x\" , null ]" << "[\"x\",null]";
+    QTest::newRow("string") << "\"a b\""
+                            << "a b";
+    QTest::newRow("escaped string") << "\"\\\"x\\\"\\n\\u00e9\""
+                                    << "\"x\"\né";
+    QTest::newRow("integer") << "-12"
+                             << "-12";
+    QTest::newRow("float") << "1.50"
+                           << "1.5";
+    QTest::newRow("true") << "true"
+                          << "true";
+    QTest::newRow("null") << "null"
+                          << "";
+    QTest::newRow("object") << "{ \"a\" : [1, 2], \"b\" : {} }"
+                            << "{\"a\":[1,2],\"b\":{}}";
+    QTest::newRow("array") << "[ \"x\" , null ]"
+                           << "[\"x\",null]";
   }
   void genericParameters() {
     QFETCH(QString, member);
@@ -252,12 +322,12 @@ class TestTechCard : public QObject {
     // order; the known p2 (Ord 10) last.
     QStringList fields;
     for (int i = 0; i < params.Count(); ++i) fields.append(params[i].Def()->FieldName);
-    QCOMPARE(fields, QStringList({"id", "number", "spec", "batch_num", "author", "updated_at",
-                                  "parameters_json.zz", "parameters_json.aa",
-                                  "parameters_json.p2"}));
-    QCOMPARE(*fixture.storedFields, QStringList({"id", "number", "spec", "batch_num", "author",
-                                                 "updated_at", "parameters_json.zz",
-                                                 "parameters_json.aa"}));
+    QCOMPARE(fields,
+             QStringList({"id", "number", "spec", "batch_num", "author", "updated_at",
+                          "parameters_json.zz", "parameters_json.aa", "parameters_json.p2"}));
+    QCOMPARE(*fixture.storedFields,
+             QStringList({"id", "number", "spec", "batch_num", "author", "updated_at",
+                          "parameters_json.zz", "parameters_json.aa"}));
     // A second card stores nothing more.
     builder.Build(row);
     QCOMPARE(fixture.storedFields->size(), 8);
@@ -268,14 +338,20 @@ class TestTechCard : public QObject {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("typeName");
     QTest::addColumn<QString>("choices");
-    QTest::newRow("empty is text") << "" << int(pdtText) << "文字" << "";
-    QTest::newRow("trimmed") << " 整数 " << int(pdtInteger) << "整数" << "";
-    QTest::newRow("timestamp") << "时间戳" << int(pdtTimestamp) << "时间戳" << "";
-    QTest::newRow("date-time before time") << "日期时间" << int(pdtDateTime) << "日期时间" << "";
-    QTest::newRow("mapping") << "映射:0=否|1=是" << int(pdtMapping) << "映射" << "0=否|1=是";
-    QTest::newRow("enumeration") << "枚举:a|b" << int(pdtEnum) << "枚举" << "a|b";
-    QTest::newRow("text keeps its picklist in the name") << "文字:abc" << int(pdtText)
-                                                          << "文字:abc" << "";
+    QTest::newRow("empty is text") << "" << int(pdtText) << "文字"
+                                   << "";
+    QTest::newRow("trimmed") << " 整数 " << int(pdtInteger) << "整数"
+                             << "";
+    QTest::newRow("timestamp") << "时间戳" << int(pdtTimestamp) << "时间戳"
+                               << "";
+    QTest::newRow("date-time before time") << "日期时间" << int(pdtDateTime) << "日期时间"
+                                           << "";
+    QTest::newRow("mapping") << "映射:0=否|1=是" << int(pdtMapping) << "映射"
+                             << "0=否|1=是";
+    QTest::newRow("enumeration") << "枚举:a|b" << int(pdtEnum) << "枚举"
+                                 << "a|b";
+    QTest::newRow("text keeps its picklist in the name") << "文字:abc" << int(pdtText) << "文字:abc"
+                                                         << "";
   }
   void dataTypes() {
     QFETCH(QString, text);
@@ -304,22 +380,47 @@ class TestTechCard : public QObject {
     const QString ordinary = "{\"p294\":\"1\",\"p300\":\"2\",\"p15\":\"N1\",\"p132\":\"N2\"";
     const QString layered = "{\"p302\":\"1\",\"p15\":\"N1\",\"p132\":\"N2\"";
     const QString noS = "{\"p300\":\"2\",\"p15\":\"N1\",\"p132\":\"N2\"";
-    QTest::newRow("<X> ordinary") << ordinary << "p15" << "S捻包纱锦纶批号" << "N1";
-    QTest::newRow("<X> layered") << layered << "p15" << "上层包纱锦纶批号" << "N1";
-    QTest::newRow("<X> without yarn 0") << noS << "p15" << "S捻包纱锦纶批号" << "";
-    QTest::newRow("<Y> without yarn 0") << noS << "p132" << "Z捻包纱锦纶批号" << "N2";
-    QTest::newRow("<Y> layered") << layered << "p132" << "下层包纱锦纶批号" << "N2";
-    QTest::newRow("mapping 1") << ordinary + ",\"p5\":\"1\"" << "p5" << "停产" << "是";
-    QTest::newRow("mapping 2") << ordinary + ",\"p5\":\"2\"" << "p5" << "停产" << "";
-    QTest::newRow("mapping after a line break") << ordinary + ",\"p6\":\"1\"" << "p6" << "状态"
+    QTest::newRow("<X> ordinary") << ordinary << "p15"
+                                  << "S捻包纱锦纶批号"
+                                  << "N1";
+    QTest::newRow("<X> layered") << layered << "p15"
+                                 << "上层包纱锦纶批号"
+                                 << "N1";
+    QTest::newRow("<X> without yarn 0") << noS << "p15"
+                                        << "S捻包纱锦纶批号"
+                                        << "";
+    QTest::newRow("<Y> without yarn 0") << noS << "p132"
+                                        << "Z捻包纱锦纶批号"
+                                        << "N2";
+    QTest::newRow("<Y> layered") << layered << "p132"
+                                 << "下层包纱锦纶批号"
+                                 << "N2";
+    QTest::newRow("mapping 1") << ordinary + ",\"p5\":\"1\""
+                               << "p5"
+                               << "停产"
+                               << "是";
+    QTest::newRow("mapping 2") << ordinary + ",\"p5\":\"2\""
+                               << "p5"
+                               << "停产"
+                               << "";
+    QTest::newRow("mapping after a line break") << ordinary + ",\"p6\":\"1\""
+                                                << "p6"
+                                                << "状态"
                                                 << "已审核";
-    QTest::newRow("mapping keeps a leading space") << ordinary + ",\"p6\":\"2\"" << "p6" << "状态"
+    QTest::newRow("mapping keeps a leading space") << ordinary + ",\"p6\":\"2\""
+                                                   << "p6"
+                                                   << "状态"
                                                    << "";
-    QTest::newRow("empty timestamp") << ordinary + ",\"p7\":\"\"" << "p7" << "修改"
-                                     << DateTimeToText(0);
-    QTest::newRow("timestamp") << ordinary + ",\"p7\":86400" << "p7" << "修改"
-                               << DateTimeToText(86400);
-    QTest::newRow("lower-case tag") << noS + ",\"p8\":\"v\"" << "p8" << "S捻包纱.工艺" << "";
+    QTest::newRow("empty timestamp") << ordinary + ",\"p7\":\"\""
+                                     << "p7"
+                                     << "修改" << DateTimeToText(0);
+    QTest::newRow("timestamp") << ordinary + ",\"p7\":86400"
+                               << "p7"
+                               << "修改" << DateTimeToText(86400);
+    QTest::newRow("lower-case tag") << noS + ",\"p8\":\"v\""
+                                    << "p8"
+                                    << "S捻包纱.工艺"
+                                    << "";
   }
   void display() {
     QFETCH(QString, json);
@@ -340,7 +441,8 @@ class TestTechCard : public QObject {
   }
 
   void listParams() {
-    TFixtureDefs fixture({"batch_num|基本信息.包纱批号|文字", "parameters_json.p32|基本信息.铝管规格|文字",
+    TFixtureDefs fixture({"batch_num|基本信息.包纱批号|文字",
+                          "parameters_json.p32|基本信息.铝管规格|文字",
                           "parameters_json.p15|<X>.锦纶批号|文字", "number|工艺编号|文字"});
     TFixtureBuilder builder(*fixture.defs);
     TFixtureRow row;

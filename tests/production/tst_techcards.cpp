@@ -1,6 +1,8 @@
 // The tech-card list against real databases: the paged load, stopping it,
 // the look-ups that grow the list, the definitions of db_dict and the code
 // lists of ct_config.
+#include <QtTest>
+
 #include "apptest.h"
 #include "dm.h"
 #include "productiondata.h"
@@ -9,19 +11,18 @@
 #include "techcards.h"
 #include "testdatabase.h"
 
-#include <QtTest>
-
 namespace {
 
 // count cards "C001" ... with an S and a Z yarn; card i has id i.
 void insertCards(const TestDatabase &db, int count) {
   QStringList rows;
   for (int i = 1; i <= count; ++i)
-    rows.append(QStringLiteral("(%1, 'GY-%1', '40D', 'C%2', 'erp', 1000, '{\"p294\":\"1\",\"p300\":\"2\","
-                               "\"p32\":\"8\",\"p15\":\"N1\",\"p132\":\"N2\",\"p16\":\"红\","
-                               "\"p303\":\"2\"}', 'legacy')")
-                    .arg(i)
-                    .arg(i, 3, 10, QLatin1Char('0')));
+    rows.append(
+        QStringLiteral("(%1, 'GY-%1', '40D', 'C%2', 'erp', 1000, '{\"p294\":\"1\",\"p300\":\"2\","
+                       "\"p32\":\"8\",\"p15\":\"N1\",\"p132\":\"N2\",\"p16\":\"红\","
+                       "\"p303\":\"2\"}', 'legacy')")
+            .arg(i)
+            .arg(i, 3, 10, QLatin1Char('0')));
   db.ExecErp(QStringLiteral("insert into ct_technology(id, number, spec, batch_num, author, "
                             "updated_at, parameters_json, parameters) values ") +
              rows.join(QStringLiteral(",\n")));
@@ -126,9 +127,10 @@ class TestTechCards : public QObject {
   void unknownFieldsAreStored() {
     TestDatabase db;
     insertCards(db, 2);
-    db.ExecApp("insert into db_dict(table_name, field_name, field_caption, data_type, ord) values "
-               "('ct_technology', 'batch_num', '基本信息.包纱批号', '文字', 10),"
-               "('ct_technology', 'parameters_json.p15', '<X>锦纶批号', '文字', 20)");
+    db.ExecApp(
+        "insert into db_dict(table_name, field_name, field_caption, data_type, ord) values "
+        "('ct_technology', 'batch_num', '基本信息.包纱批号', '文字', 10),"
+        "('ct_technology', 'parameters_json.p15', '<X>锦纶批号', '文字', 20)");
     {
       TTechCards cards;
       cards.LoadAll();
@@ -153,11 +155,12 @@ class TestTechCards : public QObject {
 
   void definitionsFromDictionary() {
     TestDatabase db;
-    db.ExecApp("insert into db_dict(table_name, field_name, field_caption, picklist, data_type, "
-               "auto_filled, ord) values "
-               "('ct_technology', 'status', '状态', '0=草稿|1=已审核', '映射', 0, 20),"
-               "('ct_technology', 'updated_at', '修改', '', ' 时间戳 ', 1, 10),"
-               "('other_table', 'x', 'x', '', 'bogus', 0, 1)");
+    db.ExecApp(
+        "insert into db_dict(table_name, field_name, field_caption, picklist, data_type, "
+        "auto_filled, ord) values "
+        "('ct_technology', 'status', '状态', '0=草稿|1=已审核', '映射', 0, 20),"
+        "('ct_technology', 'updated_at', '修改', '', ' 时间戳 ', 1, 10),"
+        "('other_table', 'x', 'x', '', 'bogus', 0, 1)");
     TTechCards cards;
     TTechCardParamDefs &defs = cards.ParamDefs();
     QCOMPARE(defs.Count(), 2);
@@ -171,8 +174,9 @@ class TestTechCards : public QObject {
 
   void unknownDataTypeStopsTheList() {
     TestDatabase db;
-    db.ExecApp("insert into db_dict(table_name, field_name, field_caption, data_type, ord) "
-               "values ('ct_technology', 'spec', '规格', '数组', 1)");
+    db.ExecApp(
+        "insert into db_dict(table_name, field_name, field_caption, data_type, ord) "
+        "values ('ct_technology', 'spec', '规格', '数组', 1)");
     try {
       TechCards();
       QFAIL("no exception");
