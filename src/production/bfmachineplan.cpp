@@ -92,7 +92,14 @@ QString TBFMachinePlan::StatusText(qint32 status) {
 
 bool TBFMachinePlan::IsTubeChange() const {
   switch (Status) {
-    case 4: case 5: case 7: case 8: case 10: case 12: case 14: case 15:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+    case 14:
+    case 15:
       return true;
     default:
       return false;

@@ -119,10 +119,12 @@ int TBFPlan::ListChanges(TStrings<> &strings, const QString &format) const {
   auto entryOf = [&changes](const TCoveredYarn &yarn) -> TPlanChange & {
     const QString label = yarn.TubeLabel();
     const QByteArray key = label.toUtf8();
-    auto at = std::lower_bound(changes.begin(), changes.end(), key,
-                               [](const auto &entry, const QByteArray &k) { return entry.first < k; });
+    auto at =
+        std::lower_bound(changes.begin(), changes.end(), key,
+                         [](const auto &entry, const QByteArray &k) { return entry.first < k; });
     if (at == changes.end() || at->first != key)
-      at = changes.insert(at, {key, TPlanChange{yarn.TwistSpec(), yarn.TubeSpec(), yarn.Flag(), label}});
+      at = changes.insert(
+          at, {key, TPlanChange{yarn.TwistSpec(), yarn.TubeSpec(), yarn.Flag(), label}});
     return at->second;
   };
 
@@ -256,10 +258,10 @@ std::unique_ptr<TBFMachinePlan> TBFMachinePlans::MakePlan(const DetailRow &row) 
   plan->Id = row.id;
   plan->Machine = BFMachines().FindByNum(row.machineNum);
   if (!plan->Machine) plan->Machine = BFMachines().AddFromErp(row.machineNum, row.machineType);
-  AssignCard(plan->Current, row.currentCard, row.currentDirUp, row.currentDirDown,
-             row.machineNum, kCurrentWord);
-  AssignCard(plan->Planned, row.plannedCard, row.plannedDirUp, row.plannedDirDown,
-             row.machineNum, kPlannedWord);
+  AssignCard(plan->Current, row.currentCard, row.currentDirUp, row.currentDirDown, row.machineNum,
+             kCurrentWord);
+  AssignCard(plan->Planned, row.plannedCard, row.plannedDirUp, row.plannedDirDown, row.machineNum,
+             kPlannedWord);
   plan->Status = row.status;
   plan->NeedNylon = row.needStock == 2;
   plan->PlanActionTime = row.actionTime;
@@ -267,9 +269,8 @@ std::unique_ptr<TBFMachinePlan> TBFMachinePlans::MakePlan(const DetailRow &row) 
   return plan;
 }
 
-void TBFMachinePlans::AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp,
-                                 qint64 dirDown, const QString &machineNum,
-                                 const QString &which) const {
+void TBFMachinePlans::AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp, qint64 dirDown,
+                                 const QString &machineNum, const QString &which) const {
   if (cardId == 0) return;
   TTechCard *card = TechCards().FindById(cardId);
   if (!card) {
@@ -281,8 +282,8 @@ void TBFMachinePlans::AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp,
 
 void TBFMachinePlans::MarkPrinted() {
   if (m_printNum >= kMaxPlanVersion)
-    throw ETechCardException(
-        Format(kPrintLimit, {m_plan.Date().toString(QStringLiteral("yyyy-MM-dd")), int(m_printNum)}));
+    throw ETechCardException(Format(
+        kPrintLimit, {m_plan.Date().toString(QStringLiteral("yyyy-MM-dd")), int(m_printNum)}));
   auto query = fmDM().NewAppQuery();
   query->SetSQL(kMarkPrinted);
   query->SetInt("new_print_num", m_printNum + 1);

@@ -8,7 +8,8 @@ bool TDeptFilter::Set(const QString &text) {
   m_prefixes.clear();
   for (const QString &piece : text.split(QLatin1Char('|'))) {
     qsizetype start = 0;
-    while (start < piece.size() && piece.at(start).unicode() >= 1 && piece.at(start).unicode() <= 32)
+    while (start < piece.size() && piece.at(start).unicode() >= 1 &&
+           piece.at(start).unicode() <= 32)
       ++start;
     if (start < piece.size()) m_prefixes.append(piece.mid(start));
   }

@@ -24,16 +24,15 @@ const QString kCallUpdate = QStringLiteral(
 const QString kCountCurrentRows = QStringLiteral(
     "select count(*) from bf_plan_from_erp where plan_date=:plan_date and "
     "machine_plan_num=:old_plan_num");
-const QString kSetPlanNum = QStringLiteral(
-    "update bf_plan_from_erp set plan_num=:new_plan_num where plan_date=:plan_date");
+const QString kSetPlanNum =
+    QStringLiteral("update bf_plan_from_erp set plan_num=:new_plan_num where plan_date=:plan_date");
 // The new version and the carried rows in one statement; the carried
 // machines' condition is appended (MachineCondition) before the closing ")".
 const QString kSetPlanNumAndCarry = QStringLiteral(
     "update bf_plan_from_erp set plan_num=:new_plan_num, machine_plan_num=if(machine_plan_num="
     ":old_plan_num%1, :new_plan_num, machine_plan_num) where plan_date=:plan_date");
 
-const QString kVersionLimit =
-    QStringLiteral("%s的包覆计划已有%d个版本，不能再生成新版本");
+const QString kVersionLimit = QStringLiteral("%s的包覆计划已有%d个版本，不能再生成新版本");
 const QString kStoredOutOfRange =
     QStringLiteral("%s的包覆计划版本号%d或打印次数%d超出范围（0~%d）");
 
@@ -45,7 +44,8 @@ QString DateText(const QDate &date) { return date.toString(QStringLiteral("yyyy-
 // machine number; the numbers are bound by BindMachines.
 QString MachineCondition(const char *op, int count) {
   QString text = QStringLiteral(" and machine_num %1(").arg(QLatin1String(op));
-  for (int i = 0; i < count; ++i) text += (i ? QStringLiteral(",:m") : QStringLiteral(":m")) + QString::number(i);
+  for (int i = 0; i < count; ++i)
+    text += (i ? QStringLiteral(",:m") : QStringLiteral(":m")) + QString::number(i);
   return text + QLatin1Char(')');
 }
 
@@ -152,8 +152,8 @@ TBFPlanMirror::Counters TBFPlanMirror::ReadVersion(TTransaction &transaction) {
   const qint64 printNum = query->AsInt(1);
   query->Close();
   if (planNum < 0 || planNum > kMaxPlanVersion || printNum < 0 || printNum > kMaxPlanVersion)
-    throw ETechCardException(Format(
-        kStoredOutOfRange, {DateText(m_planDate), planNum, printNum, kMaxPlanVersion}));
+    throw ETechCardException(
+        Format(kStoredOutOfRange, {DateText(m_planDate), planNum, printNum, kMaxPlanVersion}));
   return {int(planNum), int(printNum)};
 }
 
@@ -185,8 +185,8 @@ bool TBFPlanMirror::CallUpdates(TTransaction &transaction, const std::vector<Mac
   return changed;
 }
 
-bool TBFPlanMirror::CurrentRowsOutside(TTransaction &transaction,
-                                       const QStringList &nylonMachines, int planNum) {
+bool TBFPlanMirror::CurrentRowsOutside(TTransaction &transaction, const QStringList &nylonMachines,
+                                       int planNum) {
   auto query = fmDM().NewAppQuery(&transaction);
   QString sql = kCountCurrentRows;
   if (!nylonMachines.isEmpty()) sql += MachineCondition("not in", int(nylonMachines.size()));
@@ -203,8 +203,8 @@ bool TBFPlanMirror::CurrentRowsOutside(TTransaction &transaction,
 // The date's rows take the new version number, and the unchanged machines'
 // rows are carried into it, in one statement rather than one per machine:
 // a reload sends a fixed number of statements besides the per-machine calls.
-void TBFPlanMirror::MakeVersion(TTransaction &transaction, const QStringList &carried,
-                                int planNum, int newPlanNum) {
+void TBFPlanMirror::MakeVersion(TTransaction &transaction, const QStringList &carried, int planNum,
+                                int newPlanNum) {
   auto query = fmDM().NewAppQuery(&transaction);
   if (carried.isEmpty()) {
     query->SetSQL(kSetPlanNum);

@@ -49,8 +49,7 @@ class TBFPlanMirror {
   Counters ReadVersion(TTransaction &transaction);
   bool CallUpdates(TTransaction &transaction, const std::vector<MachineCall> &calls,
                    int newPlanNum);
-  bool CurrentRowsOutside(TTransaction &transaction, const QStringList &nylonMachines,
-                          int planNum);
+  bool CurrentRowsOutside(TTransaction &transaction, const QStringList &nylonMachines, int planNum);
   void MakeVersion(TTransaction &transaction, const QStringList &carried, int planNum,
                    int newPlanNum);
 

@@ -31,15 +31,21 @@ qint64 SecondsFromMidnight(const QDate &planDate, const QDateTime &t) {
 }  // namespace
 
 const QStringList &TBFPlanRows::ColumnTitles() {
-  static const QStringList titles = {
-      QStringLiteral("包覆机台号"),       QStringLiteral("运行批号"),
-      QStringLiteral("运行\r\n包纱捻向"), QStringLiteral("运行\r\n锭数"),
-      QStringLiteral("机台计划"),         QStringLiteral("计划批号"),
-      QStringLiteral("计划\r\n包纱捻向"), QStringLiteral("锦纶批号"),
-      QStringLiteral("锦纶\r\n捻向"),     QStringLiteral("铝管\r\n规格"),
-      QStringLiteral("铝管标识"),         QStringLiteral("备管\r\n数量"),
-      QStringLiteral("开始执行时间"),     QStringLiteral("计划最后修改时间"),
-      QStringLiteral("说明")};
+  static const QStringList titles = {QStringLiteral("包覆机台号"),
+                                     QStringLiteral("运行批号"),
+                                     QStringLiteral("运行\r\n包纱捻向"),
+                                     QStringLiteral("运行\r\n锭数"),
+                                     QStringLiteral("机台计划"),
+                                     QStringLiteral("计划批号"),
+                                     QStringLiteral("计划\r\n包纱捻向"),
+                                     QStringLiteral("锦纶批号"),
+                                     QStringLiteral("锦纶\r\n捻向"),
+                                     QStringLiteral("铝管\r\n规格"),
+                                     QStringLiteral("铝管标识"),
+                                     QStringLiteral("备管\r\n数量"),
+                                     QStringLiteral("开始执行时间"),
+                                     QStringLiteral("计划最后修改时间"),
+                                     QStringLiteral("说明")};
   return titles;
 }
 
@@ -75,10 +81,9 @@ TBFPlanRow TBFPlanRows::MakeRow(TBFMachinePlan &plan, const QDate &planDate,
   cells[bcStatus] = plan.StatusText();
   if (plan.Planned.Card && plan.NeedNylon) {
     cells[bcPlannedBatch] = plan.PlannedBatchNum();
-    cells[bcPlannedDir] =
-        plan.PlannedSingleYarn()
-            ? Format(kSingleTwist, {plan.Planned.DirUp})
-            : Format(kTwoLayers, {plan.Planned.DirUp, plan.Planned.DirDown});
+    cells[bcPlannedDir] = plan.PlannedSingleYarn()
+                              ? Format(kSingleTwist, {plan.Planned.DirUp})
+                              : Format(kTwoLayers, {plan.Planned.DirUp, plan.Planned.DirDown});
     cells[bcNylonBatch] = Text(plan, &TBFMachinePlan::PlannedNylonBatchText);
     cells[bcNylonTwist] = Text(plan, &TBFMachinePlan::PlannedNylonTwistText);
     cells[bcTubeSpec] = plan.PlannedTubeSpec();

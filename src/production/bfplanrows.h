@@ -36,9 +36,9 @@ enum TBFPlanColumn {
 struct TBFPlanRow {
   TBFMachinePlan *Plan = nullptr;
   std::array<QString, bcColumnCount> Cells;  // Cells[0] is unused
-  bool Error = false;     // the check note is an error (counted)
-  bool ErrorRow = false;  // painted as an error row
-  bool Greyed = false;    // needs no tubes: grey, struck through
+  bool Error = false;                        // the check note is an error (counted)
+  bool ErrorRow = false;                     // painted as an error row
+  bool Greyed = false;                       // needs no tubes: grey, struck through
 
   const QString &Note() const { return Cells[bcNote]; }
 };

@@ -60,7 +60,8 @@ QString TLTPlanItem::TubeLabel() const {
 // the calendar so that no clock change can move it.
 QString TLTPlanItem::WindowText() const {
   const int hour = WindowStart.time().hour();
-  const QDate startDate = hour >= kWindowHours ? WindowStart.date() : WindowStart.date().addDays(-1);
+  const QDate startDate =
+      hour >= kWindowHours ? WindowStart.date() : WindowStart.date().addDays(-1);
   const int startHour = (hour + 24 - kWindowHours) % 24;
   const QString start = startDate.toString(QStringLiteral("yyyy-MM-dd")) + kLineBreak +
                         QTime(startHour, 0).toString(QStringLiteral("hh:mm"));
@@ -146,8 +147,8 @@ void TLTPlanItems::Load() {
       continue;
     }
     m_planNum = quint8(rowVersion);
-    AddRow(number, BFMachines().FindByNum(number), query->AsString(cyNo),
-           query->AsString(dirUpper), query->AsString(dirLower), query->AsDateTime(planStart));
+    AddRow(number, BFMachines().FindByNum(number), query->AsString(cyNo), query->AsString(dirUpper),
+           query->AsString(dirLower), query->AsDateTime(planStart));
   }
   query->Close();
 

@@ -45,7 +45,7 @@ class TLTPlanItem {
   QString TubeSpec;
   QString Flag;
   std::vector<TLTPlanMachine> Machines;  // in byte order of the machine numbers
-  QString Note;  // of the latest print that had this tube kind
+  QString Note;                          // of the latest print that had this tube kind
 
   QString TubeLabel() const;
   // The due window: date, CR LF, "hh:mm ~ hh:mm" (or "~ 24:00" for 20:00).
@@ -85,8 +85,7 @@ class TLTPlanItems {
  private:
   void AddRow(const QString &machineNum, TBFMachine *machine, const QString &cyNo,
               const QString &dirUpper, const QString &dirLower, const QDateTime &planStart);
-  TCoveredYarn *YarnOrError(const TTechCard &card, const QString &twist,
-                            const QString &machineNum);
+  TCoveredYarn *YarnOrError(const TTechCard &card, const QString &twist, const QString &machineNum);
   void AddMachine(const QString &machineNum, TBFMachine *machine, int layers,
                   const TCoveredYarn &yarn, const QDateTime &planStart);
   void ApplyPrintedNotes();
@@ -129,8 +128,8 @@ class TLTPlan {
 
   // Sets the planned head count of (Date, workshop, shift, work group),
   // creating the record when missing; stored by SaveAttendances.
-  void SetPlannedPeople(const QString &workshop, const QString &shiftName,
-                        const QString &workGroup, int count);
+  void SetPlannedPeople(const QString &workshop, const QString &shiftName, const QString &workGroup,
+                        int count);
   void SaveAttendances(TTransaction &transaction);
 
   void ReportError(const QString &text) const { m_onError(text); }

@@ -57,8 +57,9 @@ QString TLTPlanRow::Cell(int column) const {
     case lcNote:
       return Note;
     default:
-      return column >= lcTotal && column <= lcShift3 ? FormatThousands(TubesOf(TLTPlanColumn(column)))
-                                                     : QString();
+      return column >= lcTotal && column <= lcShift3
+                 ? FormatThousands(TubesOf(TLTPlanColumn(column)))
+                 : QString();
   }
 }
 
@@ -144,8 +145,8 @@ QStringList TLTPlanRows::RemarkLinesOf(const TBFPlan &bfPlan) {
   return result;
 }
 
-QString CoveredYarnsText(const TLTPlanItem &item, const TLTPlan &ltPlan,
-                         const TBFPlanRows &bfRows, bool onePerLine) {
+QString CoveredYarnsText(const TLTPlanItem &item, const TLTPlan &ltPlan, const TBFPlanRows &bfRows,
+                         bool onePerLine) {
   QStringList yarns;
   for (const TLTPlanMachine &line : item.Machines) {
     if (!ltPlan.MachineVisible(line.Machine)) continue;

@@ -82,5 +82,5 @@ class TLTPlanRows {
 // The covered yarns that consume an item's nylon, from the covering-plan
 // rows of the item's visible machines, sorted: one per line (each followed
 // by CR LF) or as comma text.
-QString CoveredYarnsText(const TLTPlanItem &item, const TLTPlan &ltPlan,
-                         const TBFPlanRows &bfRows, bool onePerLine);
+QString CoveredYarnsText(const TLTPlanItem &item, const TLTPlan &ltPlan, const TBFPlanRows &bfRows,
+                         bool onePerLine);

@@ -26,7 +26,8 @@ TNylonSummary::TNylonSummary(const TLTPlan &plan) {
     row.Cells[ncMachines] = item->MachinesText();
     row.PeriodIndex = item->PeriodIndex();
     row.Background = PeriodColour(row.PeriodIndex);
-    row.MachineLines = int(row.Cells[ncMachines].split(QLatin1Char('\r'), Qt::SkipEmptyParts).size());
+    row.MachineLines =
+        int(row.Cells[ncMachines].split(QLatin1Char('\r'), Qt::SkipEmptyParts).size());
     m_rows.push_back(std::move(row));
   }
 }

@@ -320,11 +320,18 @@ class TestBFPlan : public QObject {
     const QString waiting = QStringLiteral(
         "select count(*) from information_schema.innodb_trx t join information_schema.processlist "
         "p on p.id = t.trx_mysql_thread_id where t.trx_state = 'LOCK WAIT' and p.db = '%1'");
-    QTRY_COMPARE_WITH_TIMEOUT(f.db.QueryApp(waiting.arg(f.db.AppName())), QStringLiteral("2"),
-                              60000);
+    // The threads are joined whatever happens, so a failed wait ends the
+    // test instead of leaving them blocked.
+    QDeadlineTimer deadline(60000);
+    bool bothWaited = false;
+    while (!bothWaited && !deadline.hasExpired()) {
+      bothWaited = f.db.QueryApp(waiting.arg(f.db.AppName())) == QLatin1String("2");
+      if (!bothWaited) QThread::msleep(50);
+    }
     holder->Commit();
     a.join();
     b.join();
+    QVERIFY(bothWaited);
     QCOMPARE(failures, QString());
     QCOMPARE(versions, QList<int>({2, 2}));
     QCOMPARE(f.MirrorRows(),
