@@ -222,8 +222,9 @@ int main(int argc, char *argv[]) {
               double(bytes) / 1e6);
   std::printf("reference (C client, prepared, into nothing): %8.1f ms (client CPU %.1f ms)\n",
               referenceMs, best(referenceCpu));
-  std::printf("TechCards().LoadAll():                        %8.1f ms (client CPU %.1f ms)\n",
-              loadMs, best(loadCpu));
+  std::printf(
+      "TechCards().LoadAll():                        %8.1f ms (calling thread CPU %.1f ms)\n",
+      loadMs, best(loadCpu));
   std::printf("ratio LoadAll / reference: %.2f (goal <= 2.5)\n", loadMs / referenceMs);
   std::printf(
       "peak resident memory: %.1f MB = %.2f x bytes fetched (goal <= 2); "

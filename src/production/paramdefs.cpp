@@ -1,6 +1,7 @@
 #include "paramdefs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dm.h"
@@ -160,6 +161,7 @@ void TParamDefIndex::Insert(const TTechCardParamDef &def) {
   if (2 * (m_count + 1) > m_table.size()) {
     std::vector<TEntry> old(std::max<size_t>(64, 2 * m_table.size()));
     old.swap(m_table);
+    m_shift = 64 - std::countr_zero(m_table.size());
     m_count = 0;
     for (const TEntry &entry : old)
       if (entry.index >= 0) Insert(*m_defs[size_t(entry.index)]);
@@ -167,7 +169,7 @@ void TParamDefIndex::Insert(const TTechCardParamDef &def) {
   const std::string &key = def.Key();
   const quint64 packed = Pack(key);
   const size_t mask = m_table.size() - 1;
-  size_t i = Hash(key, packed) & mask;
+  size_t i = Slot(key, packed);
   while (m_table[i].index >= 0) i = (i + 1) & mask;
   m_table[i] = {packed, quint32(key.size()), qint32(def.Index())};
   ++m_count;

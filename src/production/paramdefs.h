@@ -97,7 +97,7 @@ class TParamDefIndex {
     if (m_table.empty()) return -1;
     const quint64 packed = Pack(key);
     const size_t mask = m_table.size() - 1;
-    for (size_t i = Hash(key, packed) & mask; m_table[i].index >= 0; i = (i + 1) & mask) {
+    for (size_t i = Slot(key, packed); m_table[i].index >= 0; i = (i + 1) & mask) {
       const TEntry &entry = m_table[i];
       if (entry.packed == packed && entry.length == key.size() &&
           (key.size() <= 8 || SameLongKey(entry, key)))
@@ -120,16 +120,18 @@ class TParamDefIndex {
     for (size_t i = 0; i < n; ++i) packed |= quint64(quint8(key[i])) << (8 * i);
     return packed;
   }
-  static quint64 Hash(std::string_view key, quint64 packed) {
+  // Fibonacci hashing: the top bits of the product are the well-mixed ones.
+  size_t Slot(std::string_view key, quint64 packed) const {
     quint64 hash = (packed ^ key.size()) * 0x9E3779B97F4A7C15ull;
     if (key.size() > 8) hash = LongHash(key, hash);
-    return hash ^ (hash >> 29);
+    return size_t(hash >> m_shift);
   }
   static quint64 LongHash(std::string_view key, quint64 hash);
   bool SameLongKey(const TEntry &entry, std::string_view key) const;
 
   const TDefList &m_defs;
-  std::vector<TEntry> m_table;
+  std::vector<TEntry> m_table;  // a power of two in size
+  int m_shift = 64;             // 64 - log2(size)
   size_t m_count = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "techcards.h"
 
 #include "cardbuilder.h"
+#include "cardrows.h"
 #include "dm.h"
 #include "erpconfig.h"
 #include "format.h"
@@ -32,36 +33,6 @@ QString joinColumns(const std::vector<std::string> &columns) {
 }
 
 std::string toUtf8(const QString &text) { return text.toStdString(); }
-
-// Reads the current row's values as UTF-8 views. Text columns are read in
-// place; the others (integers, dates) are turned into their text once per
-// row, in buffers that live until the next row.
-class TRowReader {
- public:
-  explicit TRowReader(size_t columns) : m_values(columns), m_converted(columns), m_texts(columns) {}
-
-  const std::vector<std::string_view> &Read(const TTransactionQuery &query) {
-    for (size_t i = 0; i < m_values.size(); ++i) {
-      const int index = int(i);
-      if (!m_converted[i]) {
-        try {
-          m_values[i] = query.IsNull(index) ? std::string_view() : query.AsUtf8(index);
-          continue;
-        } catch (const EDataError &) {
-          m_converted[i] = true;  // not a text column: from now on by its text
-        }
-      }
-      m_texts[i] = query.IsNull(index) ? std::string() : query.AsString(index).toStdString();
-      m_values[i] = m_texts[i];
-    }
-    return m_values;
-  }
-
- private:
-  std::vector<std::string_view> m_values;
-  std::vector<bool> m_converted;
-  std::vector<std::string> m_texts;
-};
 
 }  // namespace
 
@@ -102,36 +73,26 @@ void TTechCards::Adopt(TTechCard &card, qint64 orderKey) {
 
 // Pages of 100 rows, each continuing after the last batch number read, so no
 // statement transfers the whole table; each row is inserted at the front, so
-// the list ends in descending batch number order.
+// the list ends in descending batch number order. The pages are read on a
+// thread of their own while the cards of the previous page are built here.
 void TTechCards::LoadAll() {
   Clear();
   if (m_stop.IsSignalled()) return;
   auto builder = NewBuilder();
-  auto query = fmDM().NewErpQuery();
-  query->SetSQL(QStringLiteral("select ") + m_columnList + kPageTail);
-  query->SetForwardOnly(true);
-  TRowReader row(m_columns.size());
-  std::string last;
+  TCardPageReader reader(QStringLiteral("select ") + m_columnList + kPageTail, m_columns.size(),
+                         m_stop);
   qint64 loaded = 0;
-  for (;;) {
-    if (query->Active()) query->Close();
-    query->SetUtf8("batch_num", last);
-    query->Open();
-    const int batch = query->FieldIndexOrThrow("batch_num");
+  while (std::unique_ptr<TCardPage> page = reader.Next()) {
     int rows = 0;
-    for (; !query->Eof(); query->Next()) {
-      if (m_stop.IsSignalled()) break;
-      std::unique_ptr<TTechCard> card = builder->Build(row.Read(*query));
+    for (; rows < page->Rows() && !m_stop.IsSignalled(); ++rows) {
+      std::unique_ptr<TTechCard> card = builder->Build(page->Row(rows));
       Adopt(*card, -(++loaded));
       m_cards.push_front(std::move(card));
-      last.assign(query->AsUtf8(batch));
-      ++rows;
       if (OnCardLoaded) OnCardLoaded(*m_cards.front());
     }
     if (OnPageLoaded) OnPageLoaded(rows);
-    if (rows == 0 || m_stop.IsSignalled()) break;
+    if (page->Rows() == 0 || m_stop.IsSignalled()) break;
   }
-  query->Close();
 }
 
 TTechCard *TTechCards::AddCard(std::unique_ptr<TTechCard> card) {
@@ -147,7 +108,7 @@ TTechCard *TTechCards::ReadOne(const QString &where,
   bind(*query);
   query->Open();
   if (query->Eof()) return nullptr;
-  TRowReader row(m_columns.size());
+  TCardRowReader row(m_columns.size());
   std::unique_ptr<TTechCard> card = NewBuilder()->Build(row.Read(*query));
   query->Close();
   return AddCard(std::move(card));
