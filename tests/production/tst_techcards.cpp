@@ -83,6 +83,16 @@ class TestTechCards : public QObject {
     QCOMPARE(cards.Count(), 0);
   }
 
+  // The pages are read on a thread of their own; its failure reaches the caller.
+  void loadFailureReachesTheCaller() {
+    TestDatabase db;
+    insertCards(db, 5);
+    TTechCards cards;
+    db.ExecErp("drop table ct_technology");
+    QVERIFY_THROWS_EXCEPTION(ESqlError, cards.LoadAll());
+    QCOMPARE(cards.Count(), 0);
+  }
+
   void findGrowsTheList() {
     TestDatabase db;
     insertCards(db, 3);
