@@ -244,15 +244,15 @@ class TestMainWindow : public QObject {
     QVERIFY(bar->ClockText().endsWith(QStringLiteral(" 07:08")));
   }
 
-  void connectingAndConnectedMessages() {
+  // What follows UM_DB_CONNECTED (busy off, the login) is the log-on
+  // sequence's, tested in tst_logon.
+  void connectingMessage() {
     TfmMain window{TAppOptions{}};
     Send(window, UM_DB_CONNECTING);
     QCOMPARE(window.StatusBar()->StatusText(), QStringLiteral("正在连接数据库..."));
     QCOMPARE(window.StatusBar()->Progress(), 0);
     QVERIFY(AppBusyActive());
-    Send(window, UM_DB_CONNECTED);
-    QVERIFY(!AppBusyActive());
-    QVERIFY(!window.StatusBar()->Failed());
+    AppBusy(false);
   }
 
   void connectFailedMessage() {
