@@ -20,8 +20,6 @@ TfrmMyAccount::TfrmMyAccount(QWidget *parent)
   auto *content = new QWidget;
   ui->setupUi(content);
   SetWorkAreaContent(content);
-  SetReadOnlyLook(ui->leLoginID, true);
-  SetReadOnlyLook(ui->leCardID, true);
   ui->lbPasswdNotIdentical->hide();
   ui->bbtSave->setEnabled(false);
   connect(ui->leUserName, &QLineEdit::editingFinished, this, &TfrmMyAccount::leUserNameEditingDone);
@@ -52,6 +50,10 @@ void TfrmMyAccount::LoadData() {
   ui->leCardID->setText(session.CardID);
   ui->lePasswd->clear();
   ui->lePasswd2->clear();
+  // The looks are set here, once the frame is shown: polishing under the
+  // panel's style sheet resets palettes set before.
+  SetReadOnlyLook(ui->leLoginID, true);
+  SetReadOnlyLook(ui->leCardID, true);
   const bool admin = IsAdmin();
   ui->leUserName->setReadOnly(admin);
   SetReadOnlyLook(ui->leUserName, admin);

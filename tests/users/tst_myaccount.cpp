@@ -1,5 +1,6 @@
 // "我的帐户" against the private MariaDB: when saving is possible, what a save
 // writes, cancel, card swipe, and the administrator's read-only name.
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +88,10 @@ class TestMyAccount : public QObject {
     QVERIFY(child("lePasswd")->text().isEmpty());
     QVERIFY(!child("leUserName")->isReadOnly());
     QVERIFY(child("leLoginID")->isReadOnly());
+    // Shown on screen in the button-face colour, as read-only fields are.
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    QCOMPARE(child("leLoginID")->palette().color(QPalette::Base), buttonFace);
+    QCOMPARE(child("leCardID")->palette().color(QPalette::Base), buttonFace);
     QCOMPARE(m_frame->focusWidget(), child("leUserName"));
     QVERIFY(!child<QPushButton>("bbtSave")->isEnabled());
     QVERIFY(!child<QLabel>("lbPasswdNotIdentical")->isVisible());
