@@ -2,6 +2,7 @@
 
 #include "bfplan.h"
 #include "bfplanrows.h"
+#include "commatext.h"
 #include "format.h"
 #include "ltplan.h"
 #include "runlog.h"
@@ -24,25 +25,6 @@ const QString kTraceFound = QStringLiteral("%s => %s");
 const QString kTraceMissing = QStringLiteral("%s => <未找到机台：%s>");
 const QString kTwistWord = QStringLiteral("捻");
 const QString kTotalCaption = QStringLiteral("合计");
-
-// The comma text of a list: an entry holding a blank, a comma, a double
-// quote or a control character is quoted, inner quotes doubled.
-QString CommaText(const QStringList &entries) {
-  QStringList parts;
-  for (const QString &entry : entries) {
-    const bool quote = std::any_of(entry.cbegin(), entry.cend(), [](QChar c) {
-      return c.unicode() <= 32 || c == QLatin1Char(',') || c == QLatin1Char('"');
-    });
-    if (!quote) {
-      parts.append(entry);
-      continue;
-    }
-    QString quoted = entry;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    parts.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
-  }
-  return parts.join(QLatin1Char(','));
-}
 
 }  // namespace
 
@@ -161,7 +143,7 @@ QString CoveredYarnsText(const TLTPlanItem &item, const TLTPlan &ltPlan, const T
     if (!text.isEmpty() && !yarns.contains(text, Qt::CaseInsensitive)) yarns.append(text);
   }
   yarns.sort(Qt::CaseInsensitive);
-  if (!onePerLine) return CommaText(yarns);
+  if (!onePerLine) return ToCommaText(yarns);
   QString result;
   for (const QString &yarn : yarns) result += yarn + QStringLiteral("\r\n");
   return result;

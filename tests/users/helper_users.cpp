@@ -1,6 +1,9 @@
 #include "helper_users.h"
 
+#include <QHBoxLayout>
 #include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "appmodules.h"
 #include "glyph.h"
@@ -8,6 +11,7 @@
 #include "myaccount.h"
 #include "password.h"
 #include "placeholders.h"
+#include "userbuttons.h"
 #include "usermanager.h"
 
 void InitUsersTest() {
@@ -23,6 +27,28 @@ void RegisterModulesOnce() {
   registerNylonTubeFlagModule();
   registerLTPlanModule();
   registerTechCardsViewerModule();
+}
+
+TModuleHost::TModuleHost(QSize workAreaMinimum) : m_window(std::make_unique<QWidget>()) {
+  auto *columns = new QHBoxLayout(m_window.get());
+  m_panel = new QWidget;
+  auto *buttons = new QVBoxLayout(m_panel);
+  auto *logOff = new QToolButton;
+  logOff->setObjectName(QStringLiteral("sbtLogOff"));
+  buttons->addWidget(logOff);
+  buttons->addStretch();
+  columns->addWidget(m_panel);
+  m_workArea = new QWidget;
+  m_workArea->setMinimumSize(workAreaMinimum);
+  columns->addWidget(m_workArea, 1);
+  m_window->show();
+}
+
+// The frames go first: closing one reaches back into the registry.
+TModuleHost::~TModuleHost() { AppModules().CloseAll(); }
+
+bool TModuleHost::LogIn(const QString &loginId) const {
+  return LogInWithModuleButtons(loginId, m_panel, m_workArea, 72);
 }
 
 QString SqlText(const QString &text) {

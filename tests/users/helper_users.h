@@ -1,9 +1,13 @@
 #pragma once
 // Shared by the users tests: the program's set-up for a test, users in the
-// test database, the five module classes, and a message-box responder.
+// test database, the five module classes, a window to show them in, and a
+// message-box responder.
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+#include <memory>
 
 #include "messagebox.h"
 #include "testdatabase.h"
@@ -28,6 +32,24 @@ void InsertUser(const TestDatabase &db, const TTestUser &user);
 QString InsertUserSql(const TTestUser &user);
 // An SQL string literal.
 QString SqlText(const QString &text);
+
+// A stand-in for the main window, shown at once: a column for the module
+// buttons, headed by a "sbtLogOff" button as in the program, beside the
+// work area that hosts the module frames.
+class TModuleHost {
+ public:
+  explicit TModuleHost(QSize workAreaMinimum);
+  ~TModuleHost();
+  QWidget *Panel() const { return m_panel; }
+  QWidget *WorkArea() const { return m_workArea; }
+  // LogInWithModuleButtons into this window.
+  bool LogIn(const QString &loginId) const;
+
+ private:
+  std::unique_ptr<QWidget> m_window;
+  QWidget *m_panel = nullptr;
+  QWidget *m_workArea = nullptr;
+};
 
 // Answers every message box while it exists, recording the requests.
 class TMessageResponder {

@@ -2,9 +2,6 @@
 // order, enabling by privilege with its hint, a privilege change at the next
 // check, and the user manager opened without its action privileges.
 #include <QAbstractButton>
-#include <QHBoxLayout>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -18,12 +15,10 @@ class TestModuleButtons : public QObject {
   Q_OBJECT
  private:
   std::unique_ptr<TestDatabase> m_db;
-  std::unique_ptr<QWidget> m_window;
-  QWidget *m_panel = nullptr;
-  QWidget *m_workArea = nullptr;
+  std::unique_ptr<TModuleHost> m_host;
 
   QAbstractButton *button(int index) const {
-    return m_panel->findChild<QAbstractButton *>(QStringLiteral("sbtModule%1").arg(index));
+    return m_host->Panel()->findChild<QAbstractButton *>(QStringLiteral("sbtModule%1").arg(index));
   }
   // "1" for an enabled button, "0" for a disabled one, in index order.
   QString enabledButtons() const {
@@ -50,23 +45,10 @@ class TestModuleButtons : public QObject {
         *m_db,
         {QStringLiteral("banned"), {}, QStringLiteral("禁用"), {}, 1, QStringLiteral("用户管理.")});
 
-    m_window = std::make_unique<QWidget>();
-    auto *columns = new QHBoxLayout(m_window.get());
-    m_panel = new QWidget;
-    auto *buttons = new QVBoxLayout(m_panel);
-    auto *logOff = new QToolButton;
-    logOff->setObjectName(QStringLiteral("sbtLogOff"));
-    buttons->addWidget(logOff);
-    buttons->addStretch();
-    columns->addWidget(m_panel);
-    m_workArea = new QWidget;
-    m_workArea->setMinimumSize(900, 600);
-    columns->addWidget(m_workArea, 1);
-    m_window->show();
+    m_host = std::make_unique<TModuleHost>(QSize(900, 600));
   }
   void cleanupTestCase() {
-    AppModules().CloseAll();
-    m_window.reset();
+    m_host.reset();
     m_db.reset();
   }
   void cleanup() { AppModules().CloseAll(); }
@@ -103,7 +85,7 @@ class TestModuleButtons : public QObject {
     QFETCH(QString, loginId);
     QFETCH(bool, loggedIn);
     QFETCH(QString, enabled);
-    QCOMPARE(LogInWithModuleButtons(loginId, m_panel, m_workArea, 72), loggedIn);
+    QCOMPARE(m_host->LogIn(loginId), loggedIn);
     QCOMPARE(enabledButtons(), enabled);
     if (!loggedIn) return;
     for (int i = 0; i < 5; ++i) {
@@ -115,7 +97,7 @@ class TestModuleButtons : public QObject {
 
   void aPrivilegeChangeCountsAtTheNextCheckWithoutANewLogin() {
     InsertUser(*m_db, {QStringLiteral("grow"), {}, QStringLiteral("成长"), {}, 0, {}});
-    QVERIFY(LogInWithModuleButtons(QStringLiteral("grow"), m_panel, m_workArea, 72));
+    QVERIFY(m_host->LogIn(QStringLiteral("grow")));
     QCOMPARE(enabledButtons(), QStringLiteral("10000"));
     m_db->ExecApp(QStringLiteral(
         "update desktop_app_users set privileges='工艺参数,络筒计划.' where login_id='grow';"));
@@ -126,12 +108,12 @@ class TestModuleButtons : public QObject {
   }
 
   void theUserManagerOpensWithoutActionPrivileges() {
-    QVERIFY(LogInWithModuleButtons(QStringLiteral("viewer"), m_panel, m_workArea, 72));
+    QVERIFY(m_host->LogIn(QStringLiteral("viewer")));
     QTest::mouseClick(button(1), Qt::LeftButton);
     auto *frame = qobject_cast<TfrmUserManager *>(AppModules().ActiveModule());
     QVERIFY(frame);
     QVERIFY(frame->Loaded());
-    QCOMPARE(frame->parentWidget(), m_workArea);
+    QCOMPARE(frame->parentWidget(), m_host->WorkArea());
     for (const char *name : {"sbtNewUser", "sbtEditUser", "sbtDelUser"}) {
       auto *action = frame->findChild<QAbstractButton *>(QString::fromLatin1(name));
       QVERIFY2(!action->isEnabled(), name);
@@ -140,7 +122,7 @@ class TestModuleButtons : public QObject {
   }
 
   void thePlainModulesShowNotImplemented() {
-    QVERIFY(LogInWithModuleButtons(QStringLiteral("admin"), m_panel, m_workArea, 72));
+    QVERIFY(m_host->LogIn(QStringLiteral("admin")));
     for (int i = 2; i < 5; ++i) {
       QTest::mouseClick(button(i), Qt::LeftButton);
       TfrmModuleBase *frame = AppModules().ActiveModule();

@@ -1,11 +1,9 @@
 // "我的帐户" against the private MariaDB: when saving is possible, what a save
 // writes, cancel, card swipe, and the administrator's read-only name.
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -21,9 +19,7 @@ class TestMyAccount : public QObject {
   Q_OBJECT
  private:
   std::unique_ptr<TestDatabase> m_db;
-  std::unique_ptr<QWidget> m_window;
-  QWidget *m_panel = nullptr;
-  QWidget *m_workArea = nullptr;
+  std::unique_ptr<TModuleHost> m_host;
   QPointer<TfrmMyAccount> m_frame;
 
   template <class T = QLineEdit>
@@ -36,7 +32,7 @@ class TestMyAccount : public QObject {
   }
   // Logs the user in and opens "我的帐户" as its button would.
   void open(const QString &loginId) {
-    QVERIFY(LogInWithModuleButtons(loginId, m_panel, m_workArea, 72));
+    QVERIFY(m_host->LogIn(loginId));
     m_frame = qobject_cast<TfrmMyAccount *>(AppModules().ShowModule(0));
     QVERIFY(m_frame);
   }
@@ -54,19 +50,10 @@ class TestMyAccount : public QObject {
     InsertUser(
         *m_db,
         {QStringLiteral("admin"), QStringLiteral("adminpw"), QStringLiteral("管理员"), {}, 0, {}});
-    m_window = std::make_unique<QWidget>();
-    auto *columns = new QHBoxLayout(m_window.get());
-    m_panel = new QWidget;
-    new QVBoxLayout(m_panel);
-    columns->addWidget(m_panel);
-    m_workArea = new QWidget;
-    m_workArea->setMinimumSize(900, 600);
-    columns->addWidget(m_workArea, 1);
-    m_window->show();
+    m_host = std::make_unique<TModuleHost>(QSize(900, 600));
   }
   void cleanupTestCase() {
-    AppModules().CloseAll();
-    m_window.reset();
+    m_host.reset();
     m_db.reset();
   }
   void init() {

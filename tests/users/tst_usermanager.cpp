@@ -3,12 +3,10 @@
 // question, card swipes, and write-back that refuses to overwrite a row
 // another terminal changed meanwhile.
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
 
@@ -30,9 +28,7 @@ class TestUserManager : public QObject {
   Q_OBJECT
  private:
   std::unique_ptr<TestDatabase> m_db;
-  std::unique_ptr<QWidget> m_window;
-  QWidget *m_panel = nullptr;
-  QWidget *m_workArea = nullptr;
+  std::unique_ptr<TModuleHost> m_host;
   QPointer<TfrmUserManager> m_frame;
 
   template <class T = QLineEdit>
@@ -76,19 +72,10 @@ class TestUserManager : public QObject {
     RegisterModulesOnce();
     if (!TestDatabase::Available()) QSKIP("no private MariaDB");
     m_db = std::make_unique<TestDatabase>();
-    m_window = std::make_unique<QWidget>();
-    auto *columns = new QHBoxLayout(m_window.get());
-    m_panel = new QWidget;
-    new QVBoxLayout(m_panel);
-    columns->addWidget(m_panel);
-    m_workArea = new QWidget;
-    m_workArea->setMinimumSize(1200, 800);
-    columns->addWidget(m_workArea, 1);
-    m_window->show();
+    m_host = std::make_unique<TModuleHost>(QSize(1200, 800));
   }
   void cleanupTestCase() {
-    AppModules().CloseAll();
-    m_window.reset();
+    m_host.reset();
     m_db.reset();
   }
   // The acting user mgr holds every user-manager privilege.
@@ -120,7 +107,7 @@ class TestUserManager : public QObject {
                        {},
                        0,
                        QStringLiteral("用户管理.")}));
-    QVERIFY(LogInWithModuleButtons(QStringLiteral("mgr"), m_panel, m_workArea, 72));
+    QVERIFY(m_host->LogIn(QStringLiteral("mgr")));
     m_frame = qobject_cast<TfrmUserManager *>(AppModules().ShowModule(1));
     QVERIFY(m_frame);
   }
