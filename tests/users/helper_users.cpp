@@ -8,6 +8,7 @@
 #include "appmodules.h"
 #include "glyph.h"
 #include "identity.h"
+#include "messages.h"
 #include "myaccount.h"
 #include "password.h"
 #include "placeholders.h"
@@ -27,6 +28,19 @@ void RegisterModulesOnce() {
   registerNylonTubeFlagModule();
   registerLTPlanModule();
   registerTechCardsViewerModule();
+}
+
+QString StoredUserColumn(const TestDatabase &db, const QString &column, const QString &loginId) {
+  return db.QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2")
+                         .arg(column, SqlText(loginId)));
+}
+
+bool TCardReadCounter::event(QEvent *event) {
+  if (event->type() == QEvent::Type(UM_CARD_READ)) {
+    ++count;
+    return true;
+  }
+  return QObject::event(event);
 }
 
 TModuleHost::TModuleHost(QSize workAreaMinimum) : m_window(std::make_unique<QWidget>()) {

@@ -1,8 +1,9 @@
 #pragma once
 // Shared by the users tests: the program's set-up for a test, users in the
-// test database, the five module classes, a window to show them in, and a
-// message-box responder.
+// test database, the five module classes, a window to show them in, a
+// message-box responder and a card-read counter.
 #include <QList>
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,15 @@ void InsertUser(const TestDatabase &db, const TTestUser &user);
 QString InsertUserSql(const TTestUser &user);
 // An SQL string literal.
 QString SqlText(const QString &text);
+// One column (or expression over the columns) of a stored user, as text.
+QString StoredUserColumn(const TestDatabase &db, const QString &column, const QString &loginId);
+
+// Counts the UM_CARD_READ events posted to it.
+class TCardReadCounter : public QObject {
+ public:
+  int count = 0;
+  bool event(QEvent *event) override;
+};
 
 // A stand-in for the main window, shown at once: a column for the module
 // buttons, headed by a "sbtLogOff" button as in the program, beside the

@@ -9,22 +9,9 @@
 #include "appconfig.h"
 #include "cardreader.h"
 #include "cardreaderbuffer.h"
-#include "messages.h"
+#include "helper_users.h"
 
 namespace {
-
-// Counts the UM_CARD_READ events posted to it.
-class TCardReadCounter : public QObject {
- public:
-  int count = 0;
-  bool event(QEvent *event) override {
-    if (event->type() == QEvent::Type(UM_CARD_READ)) {
-      ++count;
-      return true;
-    }
-    return QObject::event(event);
-  }
-};
 
 struct TKeystroke {
   QChar character;

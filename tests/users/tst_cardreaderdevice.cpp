@@ -15,25 +15,13 @@
 
 #include "cardreader.h"
 #include "cardreaderevdev.h"
+#include "helper_users.h"
 #include "identity.h"
-#include "messages.h"
 #include "runlog.h"
 
 namespace {
 
 const char UinputPath[] = "/dev/uinput";
-
-class TCardReadCounter : public QObject {
- public:
-  int count = 0;
-  bool event(QEvent *event) override {
-    if (event->type() == QEvent::Type(UM_CARD_READ)) {
-      ++count;
-      return true;
-    }
-    return QObject::event(event);
-  }
-};
 
 // A keyboard made through uinput; removed when destroyed.
 class TVirtualKeyboard {

@@ -27,8 +27,7 @@ class TestMyAccount : public QObject {
     return m_frame->findChild<T *>(QString::fromLatin1(name));
   }
   QString stored(const QString &column, const QString &loginId = QStringLiteral("ann")) const {
-    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2")
-                              .arg(column, SqlText(loginId)));
+    return StoredUserColumn(*m_db, column, loginId);
   }
   // Logs the user in and opens "我的帐户" as its button would.
   void open(const QString &loginId) {

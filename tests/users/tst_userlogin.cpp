@@ -34,8 +34,7 @@ class TestUserLogin : public QObject {
         .join(QLatin1Char('|'));
   }
   QString stored(const QString &column, const QString &loginId) const {
-    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2")
-                              .arg(column, SqlText(loginId)));
+    return StoredUserColumn(*m_db, column, loginId);
   }
 
  private slots:

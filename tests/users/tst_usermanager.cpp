@@ -39,8 +39,7 @@ class TestUserManager : public QObject {
   TPrivilegeTree *tree() const { return child<TPrivilegeTree>("tvPrivileges"); }
   void click(const char *button) { QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton); }
   QString stored(const QString &column, const QString &loginId) const {
-    return m_db->QueryApp(QStringLiteral("select %1 from desktop_app_users where login_id=%2")
-                              .arg(column, SqlText(loginId)));
+    return StoredUserColumn(*m_db, column, loginId);
   }
   QStringList gridColumn(int column) const {
     QStringList texts;
