@@ -7,11 +7,11 @@
 // (KORVANE_*), which must be fresh; bench/run-bfplan makes them. Statements
 // are counted with the server's global counters, so nothing else may use
 // the server meanwhile.
-#include "bfplan.h"
-#include "connectionsettings.h"
-#include "dm.h"
-#include "identity.h"
-#include "machines.h"
+#include "production/bfplan.h"
+#include "data/connectionsettings.h"
+#include "data/dm.h"
+#include "core/identity.h"
+#include "production/machines.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

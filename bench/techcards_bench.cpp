@@ -15,9 +15,9 @@
 #include <functional>
 #include <vector>
 
-#include "connectionsettings.h"
-#include "identity.h"
-#include "techcards.h"
+#include "data/connectionsettings.h"
+#include "core/identity.h"
+#include "production/techcards.h"
 
 namespace {
 

@@ -29,18 +29,24 @@ function(korvane_library target)
     list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
   endif()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  # Includes are spelled from src/ ("core/runlog.h"), so src/ is the one root.
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${L_DEPS})
 endfunction()
 
-# korvane_area_tests(LIBS lib ...): one test executable per tst_*.cpp of
-# the calling folder, linked with the given libraries.
+# korvane_area_tests(LIBS lib ... [SUPPORT file.cpp ...] [EXCEPT tst_x ...]):
+# one test executable per tst_*.cpp of the calling folder (less the EXCEPT
+# ones), linked with the given libraries and built with the folder's
+# helper_*.cpp and the named sources of tests/support.
 function(korvane_area_tests)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;SUPPORT;EXCEPT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helper_*.cpp)
+  list(TRANSFORM A_SUPPORT PREPEND ${PROJECT_SOURCE_DIR}/tests/support/)
   foreach(test IN LISTS tests)
     get_filename_component(name ${test} NAME_WE)
-    korvane_add_test(NAME ${name} SOURCES ${test} ${helpers} LIBS ${A_LIBS})
+    if(NOT name IN_LIST A_EXCEPT)
+      korvane_add_test(NAME ${name} SOURCES ${test} ${helpers} ${A_SUPPORT} LIBS ${A_LIBS})
+    endif()
   endforeach()
 endfunction()

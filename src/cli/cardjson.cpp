@@ -1,7 +1,7 @@
-#include "cardjson.h"
+#include "cli/cardjson.h"
 
-#include "dm.h"
-#include "techcards.h"
+#include "data/dm.h"
+#include "production/techcards.h"
 
 QJsonObject YarnToJson(const TCoveredYarn &yarn) {
   return {{"index", yarn.Index()},

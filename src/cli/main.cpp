@@ -8,11 +8,11 @@
 #include <QJsonDocument>
 #include <cstdio>
 
-#include "cardjson.h"
-#include "identity.h"
-#include "plancommands.h"
-#include "sqlerror.h"
-#include "techcards.h"
+#include "cli/cardjson.h"
+#include "core/identity.h"
+#include "cli/plancommands.h"
+#include "data/sqlerror.h"
+#include "production/techcards.h"
 
 namespace {
 

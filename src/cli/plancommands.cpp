@@ -1,12 +1,12 @@
-#include "plancommands.h"
+#include "cli/plancommands.h"
 
-#include "bfplan.h"
-#include "bfplanrows.h"
-#include "ltplan.h"
-#include "ltplanrows.h"
-#include "machines.h"
-#include "nylonsummary.h"
-#include "planstatus.h"
+#include "production/bfplan.h"
+#include "production/bfplanrows.h"
+#include "production/ltplan.h"
+#include "production/ltplanrows.h"
+#include "production/machines.h"
+#include "production/nylonsummary.h"
+#include "production/planstatus.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "actinguser.h"
+#include "data/actinguser.h"
 
 namespace {
 TActingUserProvider &provider() {

@@ -1,9 +1,9 @@
-#include "clientlibrary.h"
+#include "data/clientlibrary.h"
 
 #ifdef _WIN32
-#include "clientlibrary_win.h"
-#include "identity.h"
-#include "sqlerror.h"
+#include "data/clientlibrary_win.h"
+#include "core/identity.h"
+#include "data/sqlerror.h"
 
 #include <QFile>
 #include <QMutex>

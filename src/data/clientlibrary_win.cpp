@@ -2,7 +2,7 @@
 // under the name "libmariadb.dll". Before the first connection the program
 // loads its own copy from the data folder; the delay-load notification hook
 // hands that module to the loader instead of searching the PATH.
-#include "clientlibrary_win.h"
+#include "data/clientlibrary_win.h"
 
 // The hook is assigned at start-up by definition; MSVC declares it const
 // unless told otherwise, mingw-w64 never does.

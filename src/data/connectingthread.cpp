@@ -1,10 +1,10 @@
-#include "connectingthread.h"
+#include "data/connectingthread.h"
 
-#include "dm.h"
-#include "format.h"
-#include "messages.h"
-#include "runlog.h"
-#include "utilities.h"
+#include "data/dm.h"
+#include "core/format.h"
+#include "data/messages.h"
+#include "core/runlog.h"
+#include "core/utilities.h"
 
 namespace {
 // A server must answer one of this many pings before we connect to it.

@@ -1,6 +1,6 @@
-#include "connectionsettings.h"
+#include "data/connectionsettings.h"
 
-#include "identity.h"
+#include "core/identity.h"
 
 #include <QCoreApplication>
 #include <QDir>

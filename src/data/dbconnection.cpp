@@ -1,8 +1,8 @@
-#include "dbconnection.h"
+#include "data/dbconnection.h"
 
-#include "appclock.h"
-#include "clientlibrary.h"
-#include "sqlerror.h"
+#include "core/appclock.h"
+#include "data/clientlibrary.h"
+#include "data/sqlerror.h"
 
 #include <mysql.h>
 

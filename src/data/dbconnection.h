@@ -5,7 +5,7 @@
 // starts another independent one (an operation-log row is committed on its
 // own even while the caller's unit of work is open). A handle is never used
 // by two threads: TfmDM hands each thread its own pair of TDbConnections.
-#include "connectionsettings.h"
+#include "data/connectionsettings.h"
 
 #include <QString>
 #include <memory>

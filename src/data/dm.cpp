@@ -1,7 +1,7 @@
-#include "dm.h"
+#include "data/dm.h"
 
-#include "connectingthread.h"
-#include "runlog.h"
+#include "data/connectingthread.h"
+#include "core/runlog.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>

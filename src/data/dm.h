@@ -4,9 +4,9 @@
 // AppDB()/ErpDB() answer the calling thread's own connection (opened from
 // the same deployment settings), so the start-up loader and the GUI thread
 // never share a client handle.
-#include "dbconnection.h"
-#include "transaction.h"
-#include "transactionquery.h"
+#include "data/dbconnection.h"
+#include "data/transaction.h"
+#include "data/transactionquery.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "operationlog.h"
+#include "data/operationlog.h"
 
-#include "actinguser.h"
-#include "dm.h"
-#include "format.h"
+#include "data/actinguser.h"
+#include "data/dm.h"
+#include "core/format.h"
 
 namespace {
 

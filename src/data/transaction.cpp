@@ -1,9 +1,9 @@
-#include "transaction.h"
+#include "data/transaction.h"
 
-#include "dbconnection.h"
-#include "format.h"
-#include "runlog.h"
-#include "sqlerror.h"
+#include "data/dbconnection.h"
+#include "core/format.h"
+#include "core/runlog.h"
+#include "data/sqlerror.h"
 
 #include <QRandomGenerator>
 #include <chrono>

@@ -1,10 +1,10 @@
-#include "transactionquery.h"
+#include "data/transactionquery.h"
 
-#include "dbconnection.h"
-#include "format.h"
-#include "runlog.h"
-#include "sqlparams.h"
-#include "transaction.h"
+#include "data/dbconnection.h"
+#include "core/format.h"
+#include "core/runlog.h"
+#include "data/sqlparams.h"
+#include "data/transaction.h"
 
 #include <mysql.h>
 

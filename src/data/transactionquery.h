@@ -14,7 +14,7 @@
 // Rows: Open() buffers the result on the client by default; with
 // SetForwardOnly(true) rows are streamed from the server (bulk loads).
 // Text values stay UTF-8 (AsUtf8 is a view valid until the next Next()).
-#include "sqlerror.h"
+#include "data/sqlerror.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,14 +1,14 @@
-#include "appmodules.h"
+#include "modules/appmodules.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QToolButton>
 
-#include "busy.h"
-#include "format.h"
-#include "glyph.h"
-#include "messagebox.h"
+#include "gui/busy.h"
+#include "core/format.h"
+#include "gui/glyph.h"
+#include "core/messagebox.h"
 
 namespace {
 const QString kNotAModuleClass = QStringLiteral("<%s>不是合法的模块类型");

@@ -19,7 +19,7 @@
 #include <functional>
 #include <type_traits>
 
-#include "modulebase.h"
+#include "modules/modulebase.h"
 
 class QAbstractButton;
 class QButtonGroup;

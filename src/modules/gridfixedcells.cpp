@@ -1,4 +1,4 @@
-#include "gridfixedcells.h"
+#include "modules/gridfixedcells.h"
 
 #include <QTableWidget>
 

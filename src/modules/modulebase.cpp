@@ -1,12 +1,12 @@
-#include "modulebase.h"
+#include "modules/modulebase.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "appmodules.h"
-#include "busy.h"
-#include "glyph.h"
-#include "messages.h"
+#include "modules/appmodules.h"
+#include "gui/busy.h"
+#include "gui/glyph.h"
+#include "data/messages.h"
 #include "ui_modulebase.h"
 
 namespace {

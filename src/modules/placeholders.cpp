@@ -1,6 +1,6 @@
-#include "placeholders.h"
+#include "modules/placeholders.h"
 
-#include "appmodules.h"
+#include "modules/appmodules.h"
 
 namespace {
 void RegisterPlainModule(const char *className, const QString &caption, const QString &privileges,

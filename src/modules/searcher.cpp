@@ -1,4 +1,4 @@
-#include "searcher.h"
+#include "modules/searcher.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -7,8 +7,8 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "format.h"
-#include "searchwords.h"
+#include "core/format.h"
+#include "modules/searchwords.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "searchwords.h"
+#include "modules/searchwords.h"
 
 namespace {
 

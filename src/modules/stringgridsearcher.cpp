@@ -1,8 +1,8 @@
-#include "stringgridsearcher.h"
+#include "modules/stringgridsearcher.h"
 
 #include <algorithm>
 
-#include "gridfixedcells.h"
+#include "modules/gridfixedcells.h"
 
 TStringGridSearcher::TStringGridSearcher(QTableWidget *control, QLineEdit *searchEdit,
                                          QAbstractButton *prevButton, QAbstractButton *nextButton,

@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <vector>
 
-#include "searcher.h"
+#include "modules/searcher.h"
 
 struct TGridCell {
   int column = -1;

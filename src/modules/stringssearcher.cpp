@@ -1,4 +1,4 @@
-#include "stringssearcher.h"
+#include "modules/stringssearcher.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@
 // Qt::UserRole data.
 #include <QAbstractItemModel>
 
-#include "searcher.h"
+#include "modules/searcher.h"
 
 class TStringsSearcher : public TControlSearcher<QAbstractItemModel> {
  public:

@@ -1,4 +1,4 @@
-#include "treeflatorder.h"
+#include "modules/treeflatorder.h"
 
 #include <QAbstractItemModel>
 #include <QTreeWidgetItemIterator>

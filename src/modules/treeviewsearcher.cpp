@@ -1,4 +1,4 @@
-#include "treeviewsearcher.h"
+#include "modules/treeviewsearcher.h"
 
 TTreeViewSearcher::TTreeViewSearcher(QTreeWidget *control, QLineEdit *searchEdit,
                                      QAbstractButton *prevButton, QAbstractButton *nextButton,

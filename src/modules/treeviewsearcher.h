@@ -4,8 +4,8 @@
 // text and its object the column-0 Qt::UserRole data.
 #include <QTreeWidget>
 
-#include "searcher.h"
-#include "treeflatorder.h"
+#include "modules/searcher.h"
+#include "modules/treeflatorder.h"
 
 class TTreeViewSearcher : public TControlSearcher<QTreeWidget> {
  public:

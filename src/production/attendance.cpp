@@ -1,7 +1,7 @@
-#include "attendance.h"
+#include "production/attendance.h"
 
-#include "dm.h"
-#include "sysparams.h"
+#include "data/dm.h"
+#include "production/sysparams.h"
 
 namespace {
 

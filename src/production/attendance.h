@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "tstrings.h"
+#include "production/tstrings.h"
 
 class TTransaction;
 class TAttendance;

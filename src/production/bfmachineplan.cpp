@@ -1,10 +1,10 @@
-#include "bfmachineplan.h"
+#include "production/bfmachineplan.h"
 
-#include "bfplan.h"
-#include "dm.h"
-#include "machines.h"
-#include "techcard.h"
-#include "techcardexception.h"
+#include "production/bfplan.h"
+#include "data/dm.h"
+#include "production/machines.h"
+#include "production/techcard.h"
+#include "production/techcardexception.h"
 
 #include <iterator>
 

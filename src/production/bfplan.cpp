@@ -1,13 +1,13 @@
-#include "bfplan.h"
+#include "production/bfplan.h"
 
-#include "bfplanmirror.h"
-#include "dm.h"
-#include "format.h"
-#include "machines.h"
-#include "runlog.h"
-#include "techcard.h"
-#include "techcardexception.h"
-#include "techcards.h"
+#include "production/bfplanmirror.h"
+#include "data/dm.h"
+#include "core/format.h"
+#include "production/machines.h"
+#include "core/runlog.h"
+#include "production/techcard.h"
+#include "production/techcardexception.h"
+#include "production/techcards.h"
 
 #include <algorithm>
 

@@ -7,11 +7,11 @@
 // TBFPlan owns its TBFMachinePlans, which own the machine plans. The
 // winding plan manager makes one plan for the date it shows and re-dates it;
 // every load replaces the machine plans as a whole.
-#include "bfmachineplan.h"
-#include "bfplanerrors.h"
-#include "bfplanfilter.h"
-#include "planchange.h"
-#include "tstrings.h"
+#include "production/bfmachineplan.h"
+#include "production/bfplanerrors.h"
+#include "production/bfplanfilter.h"
+#include "production/planchange.h"
+#include "production/tstrings.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "bfplanerrors.h"
+#include "production/bfplanerrors.h"
 
-#include "messagebox.h"
+#include "core/messagebox.h"
 
 TPlanErrorSink PlanErrorSinkOrBox(TPlanErrorSink sink) {
   if (sink) return sink;

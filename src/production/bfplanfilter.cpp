@@ -1,6 +1,6 @@
-#include "bfplanfilter.h"
+#include "production/bfplanfilter.h"
 
-#include "machines.h"
+#include "production/machines.h"
 
 bool TDeptFilter::Set(const QString &text) {
   if (text == m_text) return false;

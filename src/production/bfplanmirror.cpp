@@ -1,11 +1,11 @@
-#include "bfplanmirror.h"
+#include "production/bfplanmirror.h"
 
-#include "bfplanerrors.h"
-#include "dm.h"
-#include "format.h"
-#include "machines.h"
-#include "runlog.h"
-#include "techcardexception.h"
+#include "production/bfplanerrors.h"
+#include "data/dm.h"
+#include "core/format.h"
+#include "production/machines.h"
+#include "core/runlog.h"
+#include "production/techcardexception.h"
 
 #include <QHash>
 #include <string>

@@ -9,7 +9,7 @@
 // and when anything changed makes the next version: plan_num of the date is
 // raised and the unchanged machines' rows are carried into it. Any failure
 // rolls the whole pass back and leaves PlanNum as it was.
-#include "bfmachineplan.h"
+#include "production/bfmachineplan.h"
 
 #include <QDate>
 #include <QStringList>

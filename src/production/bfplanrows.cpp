@@ -1,9 +1,9 @@
-#include "bfplanrows.h"
+#include "production/bfplanrows.h"
 
-#include "bfplan.h"
-#include "format.h"
-#include "machines.h"
-#include "techcardexception.h"
+#include "production/bfplan.h"
+#include "core/format.h"
+#include "production/machines.h"
+#include "production/techcardexception.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "cardbuilder.h"
+#include "production/cardbuilder.h"
 
 #include <simdjson.h>
 
@@ -6,8 +6,8 @@
 #include <array>
 #include <charconv>
 
-#include "erpconfig.h"
-#include "runlog.h"
+#include "production/erpconfig.h"
+#include "core/runlog.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "paramdefs.h"
-#include "techcard.h"
+#include "production/paramdefs.h"
+#include "production/techcard.h"
 
 class TErpConfig;
 

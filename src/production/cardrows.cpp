@@ -1,6 +1,6 @@
-#include "cardrows.h"
+#include "production/cardrows.h"
 
-#include "dm.h"
+#include "data/dm.h"
 
 namespace {
 

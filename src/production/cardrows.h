@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "stopevent.h"
+#include "production/stopevent.h"
 
 class TTransactionQuery;
 

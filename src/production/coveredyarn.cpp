@@ -1,8 +1,8 @@
-#include "coveredyarn.h"
+#include "production/coveredyarn.h"
 
-#include "format.h"
-#include "techcard.h"
-#include "techcards.h"
+#include "core/format.h"
+#include "production/techcard.h"
+#include "production/techcards.h"
 
 namespace {
 

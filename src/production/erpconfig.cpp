@@ -1,9 +1,9 @@
-#include "erpconfig.h"
+#include "production/erpconfig.h"
 
 #include <QRegularExpression>
 
-#include "dm.h"
-#include "productiondata.h"
+#include "data/dm.h"
+#include "production/productiondata.h"
 
 namespace {
 

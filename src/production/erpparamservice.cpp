@@ -1,7 +1,7 @@
-#include "erpparamservice.h"
+#include "production/erpparamservice.h"
 
-#include "format.h"
-#include "runlog.h"
+#include "core/format.h"
+#include "core/runlog.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
-#include "flaglabelindex.h"
+#include "production/flaglabelindex.h"
 
 #include <algorithm>
 
-#include "techcard.h"
+#include "production/techcard.h"
 
 void TFlagLabelIndex::Clear() {
   m_byFlagLabel.clear();

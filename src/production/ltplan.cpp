@@ -1,12 +1,12 @@
-#include "ltplan.h"
+#include "production/ltplan.h"
 
-#include "dm.h"
-#include "format.h"
-#include "machines.h"
-#include "sysparams.h"
-#include "techcard.h"
-#include "techcardexception.h"
-#include "techcards.h"
+#include "data/dm.h"
+#include "core/format.h"
+#include "production/machines.h"
+#include "production/sysparams.h"
+#include "production/techcard.h"
+#include "production/techcardexception.h"
+#include "production/techcards.h"
 
 #include <QSet>
 

@@ -8,9 +8,9 @@
 //
 // TLTPlan owns its items and its attendance records; items borrow their
 // machines from BFMachines().
-#include "attendance.h"
-#include "bfplanerrors.h"
-#include "bfplanfilter.h"
+#include "production/attendance.h"
+#include "production/bfplanerrors.h"
+#include "production/bfplanfilter.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,13 +1,13 @@
-#include "ltplanrows.h"
+#include "production/ltplanrows.h"
 
-#include "bfplan.h"
-#include "bfplanrows.h"
-#include "commatext.h"
-#include "format.h"
-#include "ltplan.h"
-#include "runlog.h"
-#include "sysparams.h"
-#include "utilities.h"
+#include "production/bfplan.h"
+#include "production/bfplanrows.h"
+#include "core/commatext.h"
+#include "core/format.h"
+#include "production/ltplan.h"
+#include "core/runlog.h"
+#include "production/sysparams.h"
+#include "core/utilities.h"
 
 #include <algorithm>
 

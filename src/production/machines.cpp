@@ -1,8 +1,8 @@
-#include "machines.h"
+#include "production/machines.h"
 
-#include "dm.h"
-#include "format.h"
-#include "productiondata.h"
+#include "data/dm.h"
+#include "core/format.h"
+#include "production/productiondata.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "stopevent.h"
+#include "production/stopevent.h"
 
 class TBFMachine {
  public:

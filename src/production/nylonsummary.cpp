@@ -1,7 +1,7 @@
-#include "nylonsummary.h"
+#include "production/nylonsummary.h"
 
-#include "ltplan.h"
-#include "utilities.h"
+#include "production/ltplan.h"
+#include "core/utilities.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // inside the department filter, in item order, with its six column texts,
 // the colour of its time window, and the runs of rows whose time-slot texts
 // are equal (shown as one merged cell). Rows borrow the plan's items.
-#include "planstatus.h"
+#include "production/planstatus.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "paramdefs.h"
+#include "production/paramdefs.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "dm.h"
-#include "format.h"
-#include "techcardexception.h"
+#include "data/dm.h"
+#include "core/format.h"
+#include "production/techcardexception.h"
 
 namespace {
 

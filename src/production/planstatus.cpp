@@ -1,9 +1,9 @@
-#include "planstatus.h"
+#include "production/planstatus.h"
 
-#include "bfplan.h"
-#include "format.h"
-#include "ltplan.h"
-#include "utilities.h"
+#include "production/bfplan.h"
+#include "core/format.h"
+#include "production/ltplan.h"
+#include "core/utilities.h"
 
 namespace {
 

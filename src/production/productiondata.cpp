@@ -1,4 +1,4 @@
-#include "productiondata.h"
+#include "production/productiondata.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "reporttemplate.h"
+#include "production/reporttemplate.h"
 
-#include "dm.h"
+#include "data/dm.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "sysparams.h"
+#include "production/sysparams.h"
 
-#include "dm.h"
-#include "productiondata.h"
+#include "data/dm.h"
+#include "production/productiondata.h"
 
 namespace {
 

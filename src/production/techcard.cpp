@@ -1,9 +1,9 @@
-#include "techcard.h"
+#include "production/techcard.h"
 
-#include "dm.h"
-#include "format.h"
-#include "techcardexception.h"
-#include "techcards.h"
+#include "data/dm.h"
+#include "core/format.h"
+#include "production/techcardexception.h"
+#include "production/techcards.h"
 
 namespace {
 

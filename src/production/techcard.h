@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "coveredyarn.h"
-#include "paramdefs.h"
-#include "tstrings.h"
+#include "production/coveredyarn.h"
+#include "production/paramdefs.h"
+#include "production/tstrings.h"
 
 class TTechCard;
 class TTechCards;

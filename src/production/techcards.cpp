@@ -1,11 +1,11 @@
-#include "techcards.h"
+#include "production/techcards.h"
 
-#include "cardbuilder.h"
-#include "cardrows.h"
-#include "dm.h"
-#include "erpconfig.h"
-#include "format.h"
-#include "productiondata.h"
+#include "production/cardbuilder.h"
+#include "production/cardrows.h"
+#include "data/dm.h"
+#include "production/erpconfig.h"
+#include "core/format.h"
+#include "production/productiondata.h"
 
 namespace {
 

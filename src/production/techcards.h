@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "flaglabelindex.h"
-#include "paramdefs.h"
-#include "stopevent.h"
-#include "techcard.h"
-#include "tstrings.h"
+#include "production/flaglabelindex.h"
+#include "production/paramdefs.h"
+#include "production/stopevent.h"
+#include "production/techcard.h"
+#include "production/tstrings.h"
 
 class TTechCards {
  public:

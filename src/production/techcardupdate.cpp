@@ -3,14 +3,14 @@
 // parameter web service (erpparamservice.h) and, once accepted, becomes one
 // row of the operation log. A failed call changes nothing in memory and
 // writes no row; the user sees why.
-#include "actinguser.h"
-#include "connectionsettings.h"
-#include "coveredyarn.h"
-#include "erpparamservice.h"
-#include "messagebox.h"
-#include "operationlog.h"
-#include "runlog.h"
-#include "techcard.h"
+#include "data/actinguser.h"
+#include "data/connectionsettings.h"
+#include "production/coveredyarn.h"
+#include "production/erpparamservice.h"
+#include "core/messagebox.h"
+#include "data/operationlog.h"
+#include "core/runlog.h"
+#include "production/techcard.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "cardreader.h"
+#include "users/cardreader.h"
 
-#include "appconfig.h"
-#include "cardreaderbackend.h"
-#include "cardreaderbuffer.h"
-#include "runlog.h"
+#include "core/appconfig.h"
+#include "users/cardreaderbackend.h"
+#include "users/cardreaderbuffer.h"
+#include "core/runlog.h"
 
 namespace {
 

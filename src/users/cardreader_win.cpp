@@ -1,5 +1,5 @@
 // Windows only, free of Qt: raw keyboard input for the card reader.
-#include "cardreader_win.h"
+#include "users/cardreader_win.h"
 
 #include <utility>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "cardreaderbuffer.h"
+#include "users/cardreaderbuffer.h"
 
 #include <QDeadlineTimer>
 #include <functional>
 
-#include "appclock.h"
-#include "messages.h"
+#include "core/appclock.h"
+#include "data/messages.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Linux: the card reader through evdev (see cardreaderevdev.h).
 #ifdef __linux__
 
-#include "cardreaderevdev.h"
+#include "users/cardreaderevdev.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "cardreaderbackend.h"
-#include "cardreaderbuffer.h"
-#include "runlog.h"
+#include "users/cardreaderbackend.h"
+#include "users/cardreaderbuffer.h"
+#include "core/runlog.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include "cardreader_win.h"
-#include "cardreaderbackend.h"
-#include "cardreaderbuffer.h"
-#include "format.h"
-#include "runlog.h"
-#include "utilities.h"
+#include "users/cardreader_win.h"
+#include "users/cardreaderbackend.h"
+#include "users/cardreaderbuffer.h"
+#include "core/format.h"
+#include "core/runlog.h"
+#include "core/utilities.h"
 
 namespace {
 

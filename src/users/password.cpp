@@ -1,8 +1,8 @@
-#include "password.h"
+#include "users/password.h"
 
 #include <sodium.h>
 
-#include "sqlerror.h"
+#include "data/sqlerror.h"
 
 namespace {
 const QString kHashFailed = QStringLiteral("无法生成密码散列");

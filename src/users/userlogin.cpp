@@ -1,15 +1,15 @@
-#include "userlogin.h"
+#include "users/userlogin.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 
-#include "appconfig.h"
-#include "glyph.h"
-#include "messagebox.h"
-#include "password.h"
+#include "core/appconfig.h"
+#include "gui/glyph.h"
+#include "core/messagebox.h"
+#include "users/password.h"
 #include "ui_userlogin.h"
-#include "usersession.h"
+#include "users/usersession.h"
 
 namespace {
 const QString kLastLoginKey = QStringLiteral("LOGIN.LAST_LOGIN_ID");

@@ -1,11 +1,11 @@
-#include "usersession.h"
+#include "users/usersession.h"
 
 #include <QSysInfo>
 
-#include "actinguser.h"
-#include "commatext.h"
-#include "dm.h"
-#include "password.h"
+#include "data/actinguser.h"
+#include "core/commatext.h"
+#include "data/dm.h"
+#include "users/password.h"
 
 namespace {
 const QString kSelectByLogin =

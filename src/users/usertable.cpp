@@ -1,7 +1,7 @@
-#include "usertable.h"
+#include "users/usertable.h"
 
-#include "dm.h"
-#include "format.h"
+#include "data/dm.h"
+#include "core/format.h"
 
 namespace {
 const QString kSelectAll = QStringLiteral(

@@ -12,7 +12,7 @@
 #include <QString>
 #include <optional>
 
-#include "sqlerror.h"
+#include "data/sqlerror.h"
 
 struct TUserRow {
   QString loginId;

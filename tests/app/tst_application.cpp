@@ -3,10 +3,10 @@
 #include <QtTest>
 #include <functional>
 
-#include "application.h"
-#include "apptest.h"
-#include "runlog.h"
-#include "sqlerror.h"
+#include "app/application.h"
+#include "support/apptest.h"
+#include "core/runlog.h"
+#include "data/sqlerror.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 // the production data, module buttons by privilege, log-off by button and
 // by idleness, and card routing. A timer answers the modal login dialog
 // from inside its own event loop.
-#include "apptest.h"
-#include "appmodules.h"
-#include "dm.h"
-#include "logon.h"
-#include "mainwindow.h"
-#include "modulelist.h"
-#include "productiondata.h"
-#include "runlog.h"
-#include "statusbar.h"
-#include "testdatabase.h"
-#include "userlogin.h"
+#include "support/apptest.h"
+#include "modules/appmodules.h"
+#include "data/dm.h"
+#include "app/logon.h"
+#include "app/mainwindow.h"
+#include "app/modulelist.h"
+#include "production/productiondata.h"
+#include "core/runlog.h"
+#include "app/statusbar.h"
+#include "support/testdatabase.h"
+#include "users/userlogin.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,17 +6,17 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "appclock.h"
-#include "apptest.h"
-#include "busy.h"
-#include "connectionsettings.h"
-#include "dm.h"
-#include "glyph.h"
-#include "mainwindow.h"
-#include "messages.h"
-#include "runlog.h"
-#include "statusbar.h"
-#include "version.h"
+#include "core/appclock.h"
+#include "support/apptest.h"
+#include "gui/busy.h"
+#include "data/connectionsettings.h"
+#include "data/dm.h"
+#include "gui/glyph.h"
+#include "app/mainwindow.h"
+#include "data/messages.h"
+#include "core/runlog.h"
+#include "app/statusbar.h"
+#include "core/version.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The start-up connecting thread against the private MariaDB, with a
 // stand-in ping program first on PATH.
-#include "dm.h"
-#include "identity.h"
-#include "messages.h"
-#include "runlog.h"
-#include "testdatabase.h"
-#include "utilities.h"
+#include "data/dm.h"
+#include "core/identity.h"
+#include "data/messages.h"
+#include "core/runlog.h"
+#include "support/testdatabase.h"
+#include "core/utilities.h"
 
 #include <QtTest>
 #include <atomic>

@@ -1,10 +1,10 @@
 // The operation log against a real application database: groups from the
 // server's clock and short UUID, the acting user's texts, the eleven
 // columns, and rows committed on their own.
-#include "actinguser.h"
-#include "dm.h"
-#include "operationlog.h"
-#include "testdatabase.h"
+#include "data/actinguser.h"
+#include "data/dm.h"
+#include "data/operationlog.h"
+#include "support/testdatabase.h"
 
 #include <QtTest>
 

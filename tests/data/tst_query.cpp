@@ -1,9 +1,9 @@
 // The query class against the private MariaDB: parameters, types, result
 // sets, transactions and the lost-connection rule.
-#include "dm.h"
-#include "identity.h"
-#include "sqlparams.h"
-#include "testdatabase.h"
+#include "data/dm.h"
+#include "core/identity.h"
+#include "data/sqlparams.h"
+#include "support/testdatabase.h"
 
 #include <QtTest>
 #include <atomic>

@@ -9,12 +9,12 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "appmodules.h"
-#include "busy.h"
-#include "glyph.h"
-#include "identity.h"
-#include "messagebox.h"
-#include "messages.h"
+#include "modules/appmodules.h"
+#include "gui/busy.h"
+#include "gui/glyph.h"
+#include "core/identity.h"
+#include "core/messagebox.h"
+#include "data/messages.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
-#include "gridfixedcells.h"
-#include "stringgridsearcher.h"
-#include "stringssearcher.h"
-#include "treeviewsearcher.h"
+#include "modules/gridfixedcells.h"
+#include "modules/stringgridsearcher.h"
+#include "modules/stringssearcher.h"
+#include "modules/treeviewsearcher.h"
 
 namespace {
 

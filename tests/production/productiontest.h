@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cardbuilder.h"
-#include "erpconfig.h"
-#include "paramdefs.h"
-#include "techcards.h"
+#include "production/cardbuilder.h"
+#include "production/erpconfig.h"
+#include "production/paramdefs.h"
+#include "production/techcards.h"
 
 // The columns of the substitute ct_technology that the fixtures fill.
 std::vector<std::string> FixtureColumns();

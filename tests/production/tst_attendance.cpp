@@ -2,11 +2,11 @@
 // calendar-day matching, the work groups of a department.
 #include <QtTest>
 
-#include "apptest.h"
-#include "attendance.h"
-#include "dm.h"
-#include "productiondata.h"
-#include "testdatabase.h"
+#include "support/apptest.h"
+#include "production/attendance.h"
+#include "data/dm.h"
+#include "production/productiondata.h"
+#include "support/testdatabase.h"
 
 namespace {
 

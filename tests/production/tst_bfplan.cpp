@@ -2,12 +2,12 @@
 // versioned mirror in bf_plan_from_erp (first load, reloads with and without
 // changes, refused and failed passes, two terminals at once), prints and the
 // change list.
-#include "apptest.h"
-#include "bfplan.h"
-#include "machines.h"
-#include "productiondata.h"
-#include "techcardexception.h"
-#include "techcards.h"
+#include "support/apptest.h"
+#include "production/bfplan.h"
+#include "production/machines.h"
+#include "production/productiondata.h"
+#include "production/techcardexception.h"
+#include "production/techcards.h"
 #include "tst_bfplanfixture.h"
 
 #include <QtTest>

@@ -2,9 +2,9 @@
 // Shared by the covering-plan, winding-plan and plan-grid tests: a day's
 // plan in fresh databases, built from small rows. Cards carry an S and a Z
 // yarn unless said otherwise; machines are known to both databases.
-#include "bfplanerrors.h"
-#include "dm.h"
-#include "testdatabase.h"
+#include "production/bfplanerrors.h"
+#include "data/dm.h"
+#include "support/testdatabase.h"
 
 #include <QDate>
 #include <QDateTime>

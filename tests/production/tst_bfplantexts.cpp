@@ -1,10 +1,10 @@
 // The texts of one machine plan that the covering-plan grid shows (single
 // yarn, same flag, directions, nylon, flags, tube counts, the covered yarns
 // of a nylon), from cards built in memory.
-#include "bfplan.h"
-#include "machines.h"
+#include "production/bfplan.h"
+#include "production/machines.h"
 #include "productiontest.h"
-#include "techcardexception.h"
+#include "production/techcardexception.h"
 #include "tst_bfplanfixture.h"
 
 #include <QtTest>

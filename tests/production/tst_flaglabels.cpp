@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QtTest>
 
-#include "apptest.h"
+#include "support/apptest.h"
 #include "productiontest.h"
 
 namespace {

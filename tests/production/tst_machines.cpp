@@ -2,11 +2,11 @@
 // the ERP, the workshop and model rules.
 #include <QtTest>
 
-#include "apptest.h"
-#include "dm.h"
-#include "machines.h"
-#include "productiondata.h"
-#include "testdatabase.h"
+#include "support/apptest.h"
+#include "data/dm.h"
+#include "production/machines.h"
+#include "production/productiondata.h"
+#include "support/testdatabase.h"
 
 class TestMachines : public QObject {
   Q_OBJECT

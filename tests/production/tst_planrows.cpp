@@ -3,15 +3,15 @@
 // shift split, totals, marking conflicts, remarks about changes), the nylon
 // summary (colours, merged time slots), the covered yarns of an item, and
 // the status lines.
-#include "apptest.h"
-#include "bfplan.h"
-#include "bfplanrows.h"
-#include "ltplan.h"
-#include "ltplanrows.h"
-#include "machines.h"
-#include "nylonsummary.h"
-#include "planstatus.h"
-#include "productiondata.h"
+#include "support/apptest.h"
+#include "production/bfplan.h"
+#include "production/bfplanrows.h"
+#include "production/ltplan.h"
+#include "production/ltplanrows.h"
+#include "production/machines.h"
+#include "production/nylonsummary.h"
+#include "production/planstatus.h"
+#include "production/productiondata.h"
 #include "tst_bfplanfixture.h"
 
 #include <QtTest>

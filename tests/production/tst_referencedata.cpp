@@ -1,13 +1,13 @@
 // System parameters, the ERP's code lists and the report templates.
 #include <QtTest>
 
-#include "apptest.h"
-#include "dm.h"
-#include "erpconfig.h"
-#include "productiondata.h"
-#include "reporttemplate.h"
-#include "sysparams.h"
-#include "testdatabase.h"
+#include "support/apptest.h"
+#include "data/dm.h"
+#include "production/erpconfig.h"
+#include "production/productiondata.h"
+#include "production/reporttemplate.h"
+#include "production/sysparams.h"
+#include "support/testdatabase.h"
 
 class TestReferenceData : public QObject {
   Q_OBJECT

@@ -2,11 +2,11 @@
 // author and time, the generic parameter texts, display names and values.
 #include <QtTest>
 
-#include "apptest.h"
-#include "dm.h"
+#include "support/apptest.h"
+#include "data/dm.h"
 #include "productiontest.h"
-#include "runlog.h"
-#include "techcardexception.h"
+#include "core/runlog.h"
+#include "production/techcardexception.h"
 
 namespace {
 

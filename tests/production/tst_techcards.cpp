@@ -3,13 +3,13 @@
 // lists of ct_config.
 #include <QtTest>
 
-#include "apptest.h"
-#include "dm.h"
-#include "productiondata.h"
-#include "runlog.h"
-#include "techcardexception.h"
-#include "techcards.h"
-#include "testdatabase.h"
+#include "support/apptest.h"
+#include "data/dm.h"
+#include "production/productiondata.h"
+#include "core/runlog.h"
+#include "production/techcardexception.h"
+#include "production/techcards.h"
+#include "support/testdatabase.h"
 
 namespace {
 

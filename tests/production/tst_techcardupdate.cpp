@@ -2,16 +2,16 @@
 // (tools/erp-service, started per case against the case's own databases):
 // what reaches the ERP row, what the program keeps in memory, the operation
 // log, and every kind of failure.
-#include "actinguser.h"
-#include "apptest.h"
-#include "connectionsettings.h"
-#include "coveredyarn.h"
-#include "erpparamservice.h"
-#include "operationlog.h"
-#include "productiondata.h"
-#include "runlog.h"
-#include "techcards.h"
-#include "testdatabase.h"
+#include "data/actinguser.h"
+#include "support/apptest.h"
+#include "data/connectionsettings.h"
+#include "production/coveredyarn.h"
+#include "production/erpparamservice.h"
+#include "data/operationlog.h"
+#include "production/productiondata.h"
+#include "core/runlog.h"
+#include "production/techcards.h"
+#include "support/testdatabase.h"
 
 #include <QProcess>
 #include <QTcpServer>

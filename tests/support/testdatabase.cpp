@@ -1,7 +1,7 @@
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
-#include "connectionsettings.h"
-#include "dm.h"
+#include "data/connectionsettings.h"
+#include "data/dm.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

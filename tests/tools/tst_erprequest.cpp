@@ -3,7 +3,7 @@
 // refused (with the refusal text the program's user sees).
 #include <QTest>
 
-#include "updaterequest.h"
+#include "erp-service/updaterequest.h"
 
 using erpservice::ParseUpdateRequest;
 

@@ -9,7 +9,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
 namespace {
 

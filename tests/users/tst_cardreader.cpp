@@ -5,11 +5,11 @@
 #include <QtTest>
 #include <atomic>
 
-#include "appclock.h"
-#include "appconfig.h"
-#include "cardreader.h"
-#include "cardreaderbuffer.h"
-#include "helper_users.h"
+#include "core/appclock.h"
+#include "core/appconfig.h"
+#include "users/cardreader.h"
+#include "users/cardreaderbuffer.h"
+#include "support/userstest.h"
 
 namespace {
 

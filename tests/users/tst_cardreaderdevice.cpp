@@ -13,11 +13,11 @@
 #include <cstring>
 #include <memory>
 
-#include "cardreader.h"
-#include "cardreaderevdev.h"
-#include "helper_users.h"
-#include "identity.h"
-#include "runlog.h"
+#include "users/cardreader.h"
+#include "users/cardreaderevdev.h"
+#include "support/userstest.h"
+#include "core/identity.h"
+#include "core/runlog.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and empty values.
 #include <QtTest>
 
-#include "password.h"
+#include "users/password.h"
 
 class TestPassword : public QObject {
   Q_OBJECT

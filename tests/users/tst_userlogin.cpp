@@ -7,11 +7,11 @@
 #include <QtTest>
 #include <memory>
 
-#include "appconfig.h"
-#include "helper_users.h"
-#include "password.h"
-#include "userlogin.h"
-#include "usersession.h"
+#include "core/appconfig.h"
+#include "support/userstest.h"
+#include "users/password.h"
+#include "users/userlogin.h"
+#include "users/usersession.h"
 
 namespace {
 const QString kLastLoginKey = QStringLiteral("LOGIN.LAST_LOGIN_ID");

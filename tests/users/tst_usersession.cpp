@@ -4,11 +4,11 @@
 #include <QtTest>
 #include <memory>
 
-#include "commatext.h"
-#include "dm.h"
-#include "helper_users.h"
-#include "password.h"
-#include "usersession.h"
+#include "core/commatext.h"
+#include "data/dm.h"
+#include "support/userstest.h"
+#include "users/password.h"
+#include "users/usersession.h"
 
 class TestUserSession : public QObject {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "answers.h"
+#include "erp-service/answers.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "erpservice.h"
+#include "erp-service/erpservice.h"
 
 #include <strings.h>
 
@@ -6,9 +6,9 @@
 #include <iostream>
 #include <thread>
 
-#include "answers.h"
-#include "erptime.h"
-#include "updaterequest.h"
+#include "erp-service/answers.h"
+#include "erp-service/erptime.h"
+#include "erp-service/updaterequest.h"
 
 namespace erpservice {
 

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "serviceoptions.h"
-#include "techcardstore.h"
+#include "erp-service/serviceoptions.h"
+#include "erp-service/techcardstore.h"
 
 namespace erpservice {
 

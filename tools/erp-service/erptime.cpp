@@ -1,4 +1,4 @@
-#include "erptime.h"
+#include "erp-service/erptime.h"
 
 #include <ctime>
 

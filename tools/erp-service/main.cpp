@@ -7,8 +7,8 @@
 #include <iostream>
 #include <thread>
 
-#include "erpservice.h"
-#include "serviceoptions.h"
+#include "erp-service/erpservice.h"
+#include "erp-service/serviceoptions.h"
 
 namespace {
 

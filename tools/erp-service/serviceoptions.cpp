@@ -1,4 +1,4 @@
-#include "serviceoptions.h"
+#include "erp-service/serviceoptions.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "techcardstore.h"
+#include "erp-service/techcardstore.h"
 
 namespace erpservice {
 

@@ -1,4 +1,4 @@
-#include "techcardstore.h"
+#include "erp-service/techcardstore.h"
 
 #include <mysql.h>
 

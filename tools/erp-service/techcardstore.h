@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "updaterequest.h"
+#include "erp-service/updaterequest.h"
 
 namespace erpservice {
 

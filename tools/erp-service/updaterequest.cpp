@@ -1,4 +1,4 @@
-#include "updaterequest.h"
+#include "erp-service/updaterequest.h"
 
 #include <charconv>
 #include <set>

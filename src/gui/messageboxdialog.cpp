@@ -1,0 +1,66 @@
+#include "gui/messageboxdialog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "core/messagebox.h"
+
+namespace {
+
+// Button texts of the Chinese Windows message boxes the users know.
+const QString OkText = QStringLiteral("确定");
+const QString CancelText = QStringLiteral("取消");
+const QString YesText = QStringLiteral("是");
+const QString NoText = QStringLiteral("否");
+
+struct TButtonMapping {
+  MsgButton ours;
+  QMessageBox::StandardButton qt;
+  const QString &text;
+};
+
+const TButtonMapping ButtonMappings[] = {
+    {MsgButton::Ok, QMessageBox::Ok, OkText},
+    {MsgButton::Cancel, QMessageBox::Cancel, CancelText},
+    {MsgButton::Yes, QMessageBox::Yes, YesText},
+    {MsgButton::No, QMessageBox::No, NoText},
+};
+
+QMessageBox::Icon QtIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::Warning:
+      return QMessageBox::Warning;
+    case MsgIcon::Error:
+      return QMessageBox::Critical;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+MsgButton ShowQtMessageBox(const MessageRequest &request) {
+  // Owned by the active window so it stays above a stay-on-top main window;
+  // without one it must be on top by itself.
+  QWidget *parent = QApplication::activeWindow();
+  QMessageBox box(QtIcon(request.icon), QGuiApplication::applicationDisplayName(), request.text,
+                  QMessageBox::NoButton, parent);
+  if (!parent) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  for (const TButtonMapping &mapping : ButtonMappings) {
+    if (!(request.buttons & int(mapping.ours))) continue;
+    QPushButton *button = box.addButton(mapping.qt);
+    button->setText(mapping.text);
+    if (mapping.ours == request.defaultButton) box.setDefaultButton(button);
+  }
+  const auto clicked = QMessageBox::StandardButton(box.exec());
+  for (const TButtonMapping &mapping : ButtonMappings)
+    if (mapping.qt == clicked) return mapping.ours;
+  // Closed without a button (Escape on a box without Cancel): the default.
+  return request.defaultButton;
+}
+
+}  // namespace
+
+void InstallQtMessageBox() { InstallMessageBoxHandler(ShowQtMessageBox); }
