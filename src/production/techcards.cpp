@@ -53,11 +53,6 @@ TTechCards::TTechCards(std::unique_ptr<TTechCardParamDefs> defs,
 
 TTechCards::~TTechCards() = default;
 
-void TTechCards::Clear() {
-  m_index.Clear();
-  m_cards.clear();
-}
-
 std::unique_ptr<TTechCardBuilder> TTechCards::NewBuilder() {
   auto builder =
       std::make_unique<TTechCardBuilder>(*m_defs, &RawMaterialTypes(), &RawMaterialProperties());
@@ -75,24 +70,43 @@ void TTechCards::Adopt(TTechCard &card, qint64 orderKey) {
 // statement transfers the whole table; each row is inserted at the front, so
 // the list ends in descending batch number order. The pages are read on a
 // thread of their own while the cards of the previous page are built here.
+// The cards go into a new list, so a read that fails half-way leaves the old
+// one (and every pointer into it) as it was.
 void TTechCards::LoadAll() {
-  Clear();
-  if (m_stop.IsSignalled()) return;
-  auto builder = NewBuilder();
-  TCardPageReader reader(QStringLiteral("select ") + m_columnList + kPageTail, m_columns.size(),
-                         m_stop);
-  qint64 loaded = 0;
-  while (std::unique_ptr<TCardPage> page = reader.Next()) {
-    int rows = 0;
-    for (; rows < page->Rows() && !m_stop.IsSignalled(); ++rows) {
-      std::unique_ptr<TTechCard> card = builder->Build(page->Row(rows));
-      Adopt(*card, -(++loaded));
-      m_cards.push_front(std::move(card));
-      if (OnCardLoaded) OnCardLoaded(*m_cards.front());
+  std::deque<std::unique_ptr<TTechCard>> fresh;
+  if (!m_stop.IsSignalled()) {
+    auto builder = NewBuilder();
+    TCardPageReader reader(QStringLiteral("select ") + m_columnList + kPageTail, m_columns.size(),
+                           m_stop);
+    qint64 loaded = 0;
+    while (std::unique_ptr<TCardPage> page = reader.Next()) {
+      int rows = 0;
+      for (; rows < page->Rows() && !m_stop.IsSignalled(); ++rows) {
+        std::unique_ptr<TTechCard> card = builder->Build(page->Row(rows));
+        card->m_owner = this;
+        card->m_orderKey = -(++loaded);
+        fresh.push_front(std::move(card));
+        if (OnCardLoaded) OnCardLoaded(*fresh.front());
+      }
+      if (OnPageLoaded) OnPageLoaded(rows);
+      if (page->Rows() == 0 || m_stop.IsSignalled()) break;
     }
-    if (OnPageLoaded) OnPageLoaded(rows);
-    if (page->Rows() == 0 || m_stop.IsSignalled()) break;
   }
+  // The index is rebuilt from the new list at the next flag question.
+  m_index.Clear();
+  m_cards.swap(fresh);
+  ++m_reloadCount;
+  fresh.clear();
+  for (const auto &[id, listener] : std::vector(m_reloadListeners)) listener();
+}
+
+int TTechCards::AddReloadListener(std::function<void()> listener) {
+  m_reloadListeners.emplace_back(++m_nextListenerId, std::move(listener));
+  return m_nextListenerId;
+}
+
+void TTechCards::RemoveReloadListener(int id) {
+  std::erase_if(m_reloadListeners, [id](const auto &entry) { return entry.first == id; });
 }
 
 TTechCard *TTechCards::AddCard(std::unique_ptr<TTechCard> card) {

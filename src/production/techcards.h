@@ -38,9 +38,21 @@ class TTechCards {
   TTechCards(const TTechCards &) = delete;
   TTechCards &operator=(const TTechCards &) = delete;
 
-  // Empties the list and reads every card, 100 at a time in ascending
-  // batch_num order, each inserted at the front.
+  // Reads every card, 100 at a time in ascending batch_num order, each
+  // inserted at the front of a new list that replaces the old one only when
+  // the read succeeded (a stopped load still replaces it): a failed reload
+  // throws and keeps the old list and every pointer into it.
   void LoadAll();
+
+  // Counts the replacements of the list by LoadAll. A holder of cards or
+  // yarns records it when it takes them; when it has changed, the holder
+  // re-finds its cards (by id or batch number) before it uses them again.
+  quint64 ReloadCount() const { return m_reloadCount; }
+  // Listeners are called after each replacement, on the thread that ran
+  // LoadAll (the GUI thread once the start-up load is over). The id removes
+  // the listener again; a listener must be removed before it goes.
+  int AddReloadListener(std::function<void()> listener);
+  void RemoveReloadListener(int id);
   // Ends a running LoadAll before its next row; every later LoadAll only
   // empties the list. Thread-safe.
   void StopLoading() { m_stop.Signal(); }
@@ -94,7 +106,6 @@ class TTechCards {
   void AfterCardChange(TTechCard &card);
 
  private:
-  void Clear();
   TFlagLabelIndex &Index();
   TTechCard *ReadOne(const QString &where,
                      const std::function<void(class TTransactionQuery &)> &bind);
@@ -108,6 +119,9 @@ class TTechCards {
   TFlagLabelIndex m_index;
   TStopEvent m_stop;
   qint64 m_appendKey = 0;  // order keys of appended cards (ascending)
+  quint64 m_reloadCount = 0;
+  int m_nextListenerId = 0;
+  std::vector<std::pair<int, std::function<void()>>> m_reloadListeners;
 };
 
 TTechCards &TechCards();

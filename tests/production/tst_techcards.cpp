@@ -72,8 +72,9 @@ class TestTechCards : public QObject {
     TestDatabase db;
     insertCards(db, 250);
     TTechCards cards;
+    int built = 0;
     cards.OnCardLoaded = [&](const TTechCard &) {
-      if (cards.Count() == 120) cards.StopLoading();
+      if (++built == 120) cards.StopLoading();
     };
     cards.LoadAll();
     QCOMPARE(cards.Count(), 120);
@@ -83,14 +84,27 @@ class TestTechCards : public QObject {
     QCOMPARE(cards.Count(), 0);
   }
 
-  // The pages are read on a thread of their own; its failure reaches the caller.
+  // The pages are read on a thread of their own; its failure reaches the
+  // caller, and the list read before stays whole (same cards, same count of
+  // reloads, listeners not called).
   void loadFailureReachesTheCaller() {
     TestDatabase db;
     insertCards(db, 5);
     TTechCards cards;
+    int announced = 0;
+    const int listener = cards.AddReloadListener([&] { ++announced; });
+    cards.LoadAll();
+    QCOMPARE(announced, 1);
+    QCOMPARE(cards.ReloadCount(), quint64(1));
+    TTechCard *first = cards.At(0);
     db.ExecErp("drop table ct_technology");
     QVERIFY_THROWS_EXCEPTION(ESqlError, cards.LoadAll());
-    QCOMPARE(cards.Count(), 0);
+    QCOMPARE(cards.Count(), 5);
+    QCOMPARE(cards.At(0), first);
+    QCOMPARE(first->BatchNum(), QStringLiteral("C005"));
+    QCOMPARE(cards.ReloadCount(), quint64(1));
+    QCOMPARE(announced, 1);
+    cards.RemoveReloadListener(listener);
   }
 
   void findGrowsTheList() {
