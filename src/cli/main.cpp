@@ -2,6 +2,7 @@
 //   korvane-cli cards [--filter TEXT]   batch numbers in list order
 //   korvane-cli card BATCH              one card with yarns and parameters
 //   korvane-cli flag-conflicts          conflicting flag labels with their yarns
+//   plan commands (cli/plancommands.h) and stats (cli/statscommand.h)
 // Failures go to standard error with exit code 1; usage errors exit with 2.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,8 +10,9 @@
 #include <cstdio>
 
 #include "cli/cardjson.h"
-#include "core/identity.h"
 #include "cli/plancommands.h"
+#include "cli/statscommand.h"
+#include "core/identity.h"
 #include "data/sqlerror.h"
 #include "production/techcards.h"
 
@@ -67,6 +69,7 @@ int main(int argc, char *argv[]) {
   parser.addHelpOption();
   parser.addOption({"filter", "cards: only batch numbers containing TEXT.", "TEXT"});
   AddPlanOptions(parser);
+  AddStatsOptions(parser);
   parser.addPositionalArgument("command", "cards, card or flag-conflicts");
   parser.addPositionalArgument("batch", "card: the batch number", "[BATCH]");
   parser.process(app);
@@ -78,6 +81,7 @@ int main(int argc, char *argv[]) {
     if (command == "card" && args.size() == 2) return showCard(args[1]);
     if (command == "flag-conflicts" && args.size() == 1) return flagConflicts();
     if (IsPlanCommand(command) && args.size() == 1) return RunPlanCommand(command, parser);
+    if (command == "stats" && args.size() == 1) return RunStatsCommand(parser);
   } catch (const EKorvaneError &e) {
     return fail(e.Message(), 1);
   } catch (const std::exception &e) {

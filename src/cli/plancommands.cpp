@@ -1,5 +1,6 @@
 #include "cli/plancommands.h"
 
+#include "cli/tableoutput.h"
 #include "production/bfplan.h"
 #include "production/bfplanrows.h"
 #include "production/ltplan.h"
@@ -36,37 +37,6 @@ const char *const kBFKeys[] = {"machine",     "current_batch", "current_dir", "c
                                "status",      "planned_batch", "planned_dir", "nylon_batch",
                                "nylon_twist", "tube_spec",     "flag",        "tube_count",
                                "start",       "updated_at",    "note"};
-
-// One output table: a header and rows of texts (CSV), or a JSON document.
-struct TOutput {
-  QJsonObject json;
-  QStringList csvHeader;
-  QList<QStringList> csvRows;
-};
-
-QString CsvField(const QString &text) {
-  static const QString special = QStringLiteral(",\"\r\n");
-  if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
-    return text;
-  QString quoted = text;
-  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-void Write(const QByteArray &bytes) {
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-}
-
-void Print(const TOutput &output, bool csv) {
-  if (!csv) return Write(QJsonDocument(output.json).toJson(QJsonDocument::Indented));
-  QString text;
-  for (const QStringList &row : QList<QStringList>{output.csvHeader} + output.csvRows) {
-    QStringList fields;
-    for (const QString &field : row) fields.append(CsvField(field));
-    text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-  }
-  Write(text.toUtf8());
-}
 
 QString RgbText(const TRgb &rgb) {
   return QStringLiteral("#%1%2%3")
