@@ -3,6 +3,7 @@
 // unknown machines and cards, month navigation; and the chart's data.
 #include <QtTest>
 
+#include "core/runlog.h"
 #include "production/machines.h"
 #include "production/nylontubestats.h"
 #include "production/productiondata.h"

@@ -107,7 +107,7 @@ TSheet ReadSheet(const QString &path) {
 }
 
 // May 2024 (Wednesday to Friday): columns B … AP; B = 04-29, D = 05-01,
-// I = week 1, AL = 06-02, AM = week 5, AP = the month.
+// I = week 1, AN = 06-02, AO = week 5, AP = the month.
 TNylonTubeStats MayStats() {
   TNylonTubeStats stats(QDate(2024, 5, 1));
   stats.Add(QStringLiteral("9管"), QDate(2024, 4, 29), 240);
@@ -139,8 +139,8 @@ class TestNylonTubeStatsWorkbook : public QObject {
     QCOMPARE(sheet.Text("D2"), QStringLiteral("1240"));
     QVERIFY(!sheet.cells["D2"].text);
     QVERIFY(!sheet.cells.contains("B2"));
-    QCOMPARE(sheet.Text("AL2"), QStringLiteral("120"));
-    QCOMPARE(sheet.Text("AM2"), QStringLiteral("120"));
+    QCOMPARE(sheet.Text("AN2"), QStringLiteral("120"));
+    QCOMPARE(sheet.Text("AO2"), QStringLiteral("120"));
     QCOMPARE(sheet.Text("AP2"), QStringLiteral("1240"));
     QCOMPARE(sheet.Text("A3"), QStringLiteral("9管"));
     QCOMPARE(sheet.Text("I3"), QStringLiteral("600"));
