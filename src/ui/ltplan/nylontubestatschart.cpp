@@ -1,0 +1,172 @@
+#include "ui/ltplan/nylontubestatschart.h"
+
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include "core/messagebox.h"
+#include "production/nylontubestats.h"
+
+namespace {
+
+constexpr int kMarkerSize = 11;  // pixels
+constexpr qreal kFixedAxisMaximum = 50000;
+const QString kSaveChart = QStringLiteral("保存图表");
+const QString kSaveFailed = QStringLiteral("无法保存文件“%1”");
+
+QColor ColourOf(const TRgb &rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+
+QPainterPath MarkerPath(const QString &style, qreal s) {
+  QPainterPath path;
+  const qreal m = s / 2;
+  if (style == u"triangle") {
+    path.moveTo(m, 1);
+    path.lineTo(s - 1, s - 1);
+    path.lineTo(1, s - 1);
+    path.closeSubpath();
+  } else if (style == u"diamond") {
+    path.moveTo(m, 0.5);
+    path.lineTo(s - 0.5, m);
+    path.lineTo(m, s - 0.5);
+    path.lineTo(0.5, m);
+    path.closeSubpath();
+  } else if (style == u"circle") {
+    path.addEllipse(QRectF(1, 1, s - 2, s - 2));
+  } else if (style == u"square") {
+    path.addRect(QRectF(1, 1, s - 2, s - 2));
+  }
+  return path;
+}
+
+}  // namespace
+
+// The chart is given to the constructor: a chart set later would leave the
+// view's default chart unowned.
+TNylonTubeStatsChart::TNylonTubeStatsChart(QWidget *parent) : QChartView(new QChart, parent) {
+  setObjectName(QStringLiteral("chtNylonTubeStats"));
+  setRenderHint(QPainter::Antialiasing);
+  setMouseTracking(true);
+  QChart *chart = this->chart();
+  chart->setBackgroundBrush(Qt::white);
+  chart->legend()->setVisible(true);
+  chart->legend()->setAlignment(Qt::AlignRight);
+  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+  m_axisY = new QValueAxis;
+  m_axisY->setTitleText(QStringLiteral("数量"));
+  m_axisY->setRange(0, kFixedAxisMaximum);
+  m_axisY->setLabelFormat(QStringLiteral("%d"));
+  m_axisX = new QValueAxis;
+  m_axisX->setTitleText(QStringLiteral("日期"));
+  m_axisX->setRange(1, 31);
+  m_axisX->setLabelFormat(QStringLiteral("%d"));
+  m_axisX->setTickType(QValueAxis::TicksDynamic);
+  m_axisX->setTickAnchor(1);
+  m_axisX->setTickInterval(1);
+  chart->addAxis(m_axisY, Qt::AlignLeft);
+  chart->addAxis(m_axisX, Qt::AlignBottom);
+}
+
+void TNylonTubeStatsChart::Show(const TNylonTubeStats &stats) {
+  QChart *chart = this->chart();
+  m_month = stats.Month();
+  m_axisX->setTitleText(stats.AxisTitle());
+  m_axisX->setMax(stats.DaysInMonth());
+  m_axisY->setMax(qreal(stats.AxisMaximum()));
+  chart->removeAllSeries();
+  for (const TStatsSeries &line : stats.Series()) {
+    auto *series = new QLineSeries(chart);
+    series->setName(line.Title);
+    const QColor colour = ColourOf(line.Colour);
+    QPen pen(colour, line.Total ? 2 : 1, line.Total ? Qt::SolidLine : Qt::DotLine);
+    series->setPen(pen);
+    series->setPointsVisible(true);
+    series->setMarkerSize(kMarkerSize);
+    series->setLightMarker(MarkerImage(line.Marker, colour));
+    series->setProperty("markerStyle", line.Marker);
+    series->replace(line.Points);
+    chart->addSeries(series);
+    series->attachAxis(m_axisX);
+    series->attachAxis(m_axisY);
+  }
+}
+
+QImage TNylonTubeStatsChart::MarkerImage(const QString &style, const QColor &colour) {
+  QImage image(kMarkerSize, kMarkerSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal s = kMarkerSize;
+  const bool straight = style == u"cross" || style == u"star";
+  const bool diagonal = style == u"diagonalCross" || style == u"star";
+  if (straight || diagonal) {
+    painter.setPen(QPen(colour, 2));
+    if (straight) {
+      painter.drawLine(QPointF(s / 2, 1), QPointF(s / 2, s - 1));
+      painter.drawLine(QPointF(1, s / 2), QPointF(s - 1, s / 2));
+    }
+    if (diagonal) {
+      painter.drawLine(QPointF(2, 2), QPointF(s - 2, s - 2));
+      painter.drawLine(QPointF(2, s - 2), QPointF(s - 2, 2));
+    }
+  } else {
+    painter.setPen(QPen(colour.darker(150), 1));
+    painter.setBrush(colour);
+    painter.drawPath(MarkerPath(style, s));
+  }
+  return image;
+}
+
+QString TNylonTubeStatsChart::HintAt(const QPoint &viewPos) const {
+  // The nearest point within reach, over all lines (they may run close).
+  QChart *chart = this->chart();
+  qreal nearest = kHintReach;
+  QString hint;
+  for (QAbstractSeries *abstract : chart->series()) {
+    auto *series = static_cast<QLineSeries *>(abstract);
+    for (const QPointF &point : series->points()) {
+      const QPointF at = mapFromScene(chart->mapToScene(chart->mapToPosition(point, series)));
+      const qreal distance = QLineF(at, QPointF(viewPos)).length();
+      if (distance > nearest) continue;
+      nearest = distance;
+      hint = TNylonTubeStats::PointHint(point.x(), series->name(), point.y());
+    }
+  }
+  return hint;
+}
+
+void TNylonTubeStatsChart::mouseMoveEvent(QMouseEvent *event) {
+  QChartView::mouseMoveEvent(event);
+  const QString hint = HintAt(event->position().toPoint());
+  if (hint.isEmpty()) {
+    unsetCursor();
+    QToolTip::hideText();
+    return;
+  }
+  setCursor(Qt::PointingHandCursor);
+  QToolTip::showText(event->globalPosition().toPoint(), hint, this);
+}
+
+void TNylonTubeStatsChart::contextMenuEvent(QContextMenuEvent *event) {
+  QMenu menu(this);
+  menu.addAction(kSaveChart, this, &TNylonTubeStatsChart::SaveImageAs);
+  menu.exec(event->globalPos());
+}
+
+void TNylonTubeStatsChart::SaveImageAs() {
+  const QString name = m_month.toString(QStringLiteral("铝管需求汇总_yyyy-MM.png"));
+  const QString fileName =
+      QFileDialog::getSaveFileName(this, kSaveChart, name, QStringLiteral("PNG (*.png)"));
+  if (fileName.isEmpty()) return;
+  if (const QString error = SaveImage(fileName); !error.isEmpty())
+    ShowMessage(error, MsgIcon::Error);
+}
+
+QString TNylonTubeStatsChart::SaveImage(const QString &fileName) {
+  if (grab().save(fileName, "PNG")) return {};
+  return kSaveFailed.arg(fileName);
+}
