@@ -1,8 +1,8 @@
 // korvane-cli stats: the month's grid as JSON and CSV, and a wrong month.
 #include <QtTest>
 
+#include "production/tst_tubestatsfixture.h"
 #include "support/apptest.h"
-#include "support/tubestatsfixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "production/nylontubestats.h"
 #include "production/productiondata.h"
 #include "production/techcards.h"
+#include "production/tst_tubestatsfixture.h"
 #include "support/apptest.h"
-#include "support/tubestatsfixture.h"
 
 namespace {
 

@@ -15,26 +15,24 @@
 #include <QMap>
 #include <QString>
 
-#include "support/testdatabase.h"
+#include "production/tst_bfplanfixture.h"
 
-class TubeStatsFixture {
+class TubeStatsFixture : public PlanFixture {
  public:
-  TestDatabase db;
-
   TubeStatsFixture() {
     Machine(101, 240, QStringLiteral("总部.包覆一部.一车间"));
     Machine(201, 120, QStringLiteral("总部.包覆二部.二车间"));
-    Card(1, QStringLiteral("9"));
-    Card(2, QStringLiteral("10"));
-    Card(3, QStringLiteral("9"));
-    Detail(1, QDate(2024, 4, 29), 101, 1);
-    Detail(2, QDate(2024, 5, 1), 101, 1);
-    Detail(3, QDate(2024, 5, 1), 201, 3);
-    Detail(4, QDate(2024, 5, 1), 101, 2);
-    Detail(5, QDate(2024, 5, 1), 101, 77);
-    Detail(6, QDate(2024, 5, 1), 101, 2, 1);
-    Detail(7, QDate(2024, 6, 2), 201, 2);
-    Detail(8, QDate(2027, 2, 28), 101, 1);
+    Card(1, QStringLiteral("B1"), TubeJson(QStringLiteral("9")));
+    Card(2, QStringLiteral("B2"), TubeJson(QStringLiteral("10")));
+    Card(3, QStringLiteral("B3"), TubeJson(QStringLiteral("9")));
+    StatsDetail(1, QDate(2024, 4, 29), 101, 1);
+    StatsDetail(2, QDate(2024, 5, 1), 101, 1);
+    StatsDetail(3, QDate(2024, 5, 1), 201, 3);
+    StatsDetail(4, QDate(2024, 5, 1), 101, 2);
+    StatsDetail(5, QDate(2024, 5, 1), 101, 77);
+    StatsDetail(6, QDate(2024, 5, 1), 101, 2, 1);
+    StatsDetail(7, QDate(2024, 6, 2), 201, 2);
+    StatsDetail(8, QDate(2027, 2, 28), 101, 1);
   }
 
   // An ERP machine the program's list does not know (added after the list
@@ -43,31 +41,16 @@ class TubeStatsFixture {
   void UnknownMachine() {
     db.ExecErp(
         QStringLiteral("insert into ct_machine(id, number, type) values (999, '999', 'WF240')"));
-    Detail(9, QDate(2024, 5, 1), 999, 1);
+    StatsDetail(9, QDate(2024, 5, 1), 999, 1);
   }
 
-  void Machine(int number, int spindles, const QString &position) const {
-    db.ExecApp(QStringLiteral("insert into machines(machine_num, machine_class, machine_position, "
-                              "machine_model, machine_spindles) values ('BF%1', '包覆机', '%2', "
-                              "'伟峰', %3)")
-                   .arg(number)
-                   .arg(position)
-                   .arg(spindles));
-    db.ExecErp(QStringLiteral("insert into ct_machine(id, number, type) values (%1, '%1', 'WF%2')")
-                   .arg(number)
-                   .arg(spindles));
-  }
-
-  void Card(int id, const QString &tube) const {
-    db.ExecErp(QStringLiteral("insert into ct_technology(id, number, batch_num, updated_at, "
-                              "parameters_json) values (%1, 'GY-%1', 'B%1', 1000, "
-                              "'{\"p32\":\"%2\",\"p294\":\"1\"}')")
-                   .arg(id)
-                   .arg(tube));
+  // A card with an S yarn on tube spec tube.
+  static QString TubeJson(const QString &tube) {
+    return QStringLiteral("{\"p32\":\"%1\",\"p294\":\"1\"}").arg(tube);
   }
 
   // A detail of the plan of day (the plan is made on first use).
-  void Detail(int id, const QDate &day, int machine, int card, int needStock = 2) {
+  void StatsDetail(int id, const QDate &day, int machine, int card, int needStock = 2) {
     if (!m_plans.contains(day)) {
       const int planId = int(m_plans.size()) + 1;
       m_plans.insert(day, planId);
