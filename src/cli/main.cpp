@@ -2,6 +2,7 @@
 //   korvane-cli cards [--filter TEXT]   batch numbers in list order
 //   korvane-cli card BATCH              one card with yarns and parameters
 //   korvane-cli flag-conflicts          conflicting flag labels with their yarns
+//   korvane-cli update-keygen --out DIR a key pair for signed program uploads
 //   plan commands (cli/plancommands.h) and stats (cli/statscommand.h)
 // Failures go to standard error with exit code 1; usage errors exit with 2.
 #include <QCommandLineParser>
@@ -14,6 +15,7 @@
 #include "cli/statscommand.h"
 #include "core/identity.h"
 #include "data/sqlerror.h"
+#include "data/updatekeys.h"
 #include "production/techcards.h"
 
 namespace {
@@ -23,7 +25,9 @@ const QString kDescription = QStringLiteral(
     "Commands:\n"
     "  cards [--filter TEXT]  batch numbers of all tech cards, in list order\n"
     "  card BATCH             one tech card: header, yarns, parameters\n"
-    "  flag-conflicts         conflicting flag labels with their yarns");
+    "  flag-conflicts         conflicting flag labels with their yarns\n"
+    "  update-keygen --out DIR  a key pair for signed program uploads: DIR/update-secret.key\n"
+    "                         (mode 0600, keep it off the terminals) and DIR/update-public.key");
 const QString kNoSuchCard = QStringLiteral("no tech card with batch number %1");
 
 void print(const QJsonDocument &document) {
@@ -59,6 +63,15 @@ int flagConflicts() {
   return 0;
 }
 
+// Prints the public key (the terminals' [Update] PublicKey); the secret one
+// stays in its file.
+int updateKeygen(const QString &dir) {
+  if (dir.isEmpty()) return fail(QStringLiteral("update-keygen needs --out DIR"), 2);
+  const QString publicKey = GenerateUpdateKeyFiles(dir);
+  std::printf("%s\n", qPrintable(publicKey));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -68,6 +81,7 @@ int main(int argc, char *argv[]) {
   parser.setApplicationDescription(kDescription);
   parser.addHelpOption();
   parser.addOption({"filter", "cards: only batch numbers containing TEXT.", "TEXT"});
+  parser.addOption({"out", "update-keygen: the folder that receives the key files.", "DIR"});
   AddPlanOptions(parser);
   AddStatsOptions(parser);
   parser.addPositionalArgument("command", "cards, card or flag-conflicts");
@@ -80,6 +94,7 @@ int main(int argc, char *argv[]) {
     if (command == "cards" && args.size() == 1) return listCards(parser.value("filter"));
     if (command == "card" && args.size() == 2) return showCard(args[1]);
     if (command == "flag-conflicts" && args.size() == 1) return flagConflicts();
+    if (command == "update-keygen" && args.size() == 1) return updateKeygen(parser.value("out"));
     if (IsPlanCommand(command) && args.size() == 1) return RunPlanCommand(command, parser);
     if (command == "stats" && args.size() == 1) return RunStatsCommand(parser);
   } catch (const EKorvaneError &e) {

@@ -87,6 +87,7 @@ TDeploymentSettings TDeploymentSettings::Load() {
     readIni(ini, QStringLiteral("ErpDB"), d.erpDb);
     d.erpServiceAddress = ini.value(QStringLiteral("ErpService/Address"), d.erpServiceAddress).toString();
     d.updatePublicKey = ini.value(QStringLiteral("Update/PublicKey")).toString();
+    d.updateSecretKeyFile = ini.value(QStringLiteral("Update/SecretKeyFile")).toString();
   }
   readEnv("KORVANE_APPDB", d.appDb);
   readEnv("KORVANE_ERPDB", d.erpDb);
@@ -94,6 +95,8 @@ TDeploymentSettings TDeploymentSettings::Load() {
     d.erpServiceAddress = qEnvironmentVariable("KORVANE_ERP_SERVICE");
   if (qEnvironmentVariableIsSet("KORVANE_UPDATE_PUBKEY"))
     d.updatePublicKey = qEnvironmentVariable("KORVANE_UPDATE_PUBKEY");
+  if (qEnvironmentVariableIsSet("KORVANE_UPDATE_SECRET_KEY_FILE"))
+    d.updateSecretKeyFile = qEnvironmentVariable("KORVANE_UPDATE_SECRET_KEY_FILE");
   return d;
 }
 

@@ -6,8 +6,9 @@
 //   KORVANE_ERPDB_HOST / _PORT / _USER / _PASSWORD / _NAME / _SOCKET
 //   KORVANE_ERP_SERVICE   (host:port of the ERP parameter web service)
 //   KORVANE_UPDATE_PUBKEY (hex Ed25519 public key of signed updates)
+//   KORVANE_UPDATE_SECRET_KEY_FILE (path of the key that signs uploads)
 // Ini sections [AppDB], [ErpDB] with keys Host, Port, User, Password,
-// Database, Socket; [ErpService] Address; [Update] PublicKey.
+// Database, Socket; [ErpService] Address; [Update] PublicKey, SecretKeyFile.
 // Passwords have no default and are never logged.
 #include <QString>
 
@@ -28,6 +29,7 @@ struct TDeploymentSettings {
   TConnectionSettings erpDb;
   QString erpServiceAddress;  // "host:port"
   QString updatePublicKey;
+  QString updateSecretKeyFile;  // the path only; the key never leaves its file
 
   // Reads the file and the environment afresh.
   static TDeploymentSettings Load();

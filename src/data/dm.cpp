@@ -1,15 +1,13 @@
 #include "data/dm.h"
 
 #include "data/connectingthread.h"
+#include "core/appclock.h"
 #include "core/runlog.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
 
 namespace {
-// Keep-alive: touch a connection idle for longer than this many seconds.
-constexpr qint64 kIdleSeconds = 60;
-constexpr int kKeepAliveMs = 30000;
 // The ERP's integer times are 8 hours behind Unix seconds.
 constexpr qint64 kErpTimeShift = 28800;
 
@@ -30,7 +28,7 @@ ThreadConnections &threadConnections() {
 }
 
 void touchIfIdle(TDbConnection &connection, qint64 now, const std::function<void()> &statement) {
-  if (!connection.Connected() || now - connection.LastActivity() <= kIdleSeconds) return;
+  if (!connection.Connected() || now - connection.LastActivity() <= KeepAliveIdleSeconds) return;
   if (connection.PrimaryLink().InTransaction()) return;  // in use: not idle
   try {
     statement();
@@ -49,7 +47,7 @@ TfmDM &TfmDM::Instance() {
 
 TfmDM::TfmDM() {
   if (QCoreApplication::instance()) moveToThread(QCoreApplication::instance()->thread());
-  m_keepAlive.setInterval(kKeepAliveMs);
+  m_keepAlive.setInterval(KeepAliveIntervalMs);
   connect(&m_keepAlive, &QTimer::timeout, this, &TfmDM::KeepAliveTick);
 }
 
@@ -94,7 +92,7 @@ void TfmDM::StartKeepAlive() { m_keepAlive.start(); }
 void TfmDM::StopKeepAlive() { m_keepAlive.stop(); }
 
 void TfmDM::KeepAliveTick() {
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 now = NowMSecsSinceEpoch() / 1000;  // the clock of Touch()
   TDbConnection &app = AppDB();
   touchIfIdle(app, now, [this, &app] {
     // While no newer version is known, the version check is the touch.

@@ -14,6 +14,12 @@
 #include <functional>
 #include <memory>
 
+// Keep-alive: every KeepAliveIntervalMs, a connection idle (by the
+// program's clock, core/appclock.h) for more than KeepAliveIdleSeconds is
+// touched.
+inline constexpr int KeepAliveIntervalMs = 30000;
+inline constexpr qint64 KeepAliveIdleSeconds = 60;
+
 class TfmDM : public QObject {
   Q_OBJECT
  public:
@@ -36,8 +42,7 @@ class TfmDM : public QObject {
 
   bool NewVersionAvailable = false;
 
-  // Keep-alive of the GUI thread's connections (every 30000 ms, touches a
-  // connection idle for more than 60 s). The hook replaces the AppDB
+  // Keep-alive of the GUI thread's connections. The hook replaces the AppDB
   // statement while no newer version is known (the self-update's check).
   void StartKeepAlive();
   void StopKeepAlive();

@@ -1,0 +1,97 @@
+#pragma once
+// TSelfUpdate: the program's update through the application database,
+// without widgets (the caller shows progress through a callback and the
+// messages itself).
+//
+// Version rules: a version text is the build's time stamp (plus " DEBUG" in
+// a debug build); a stored program is newer when its text is not empty and
+// compares greater, ordinally, than the running one.
+//
+// Before anything is unpacked a download is checked, in this order: the
+// manifest's signature against the deployment's public key; the manifest's
+// application and target against our own; its version newer than ours (and
+// equal to the stored app_ver); the chunks running 0 ... n-1; the archive's
+// size and SHA-256 against the manifest; then the archive's first entry (a
+// plain name, at most MaxProgramSize). A refusal removes the downloaded
+// files, leaves the running program alone and is remembered in the
+// configuration (version and SHA-256 of the stored program), so the
+// terminal stays quiet about that program until another one is stored.
+//
+// Installing: the running program records the version it is installing
+// ("pending") and starts the installer script, which waits for this
+// process to end, keeps the old file as "<name>.previous", puts the new
+// file in place and starts it with "--skip-upgrade". The new program writes
+// "<name>.started" once its main window is up; without that marker within
+// 30 s the script restores the previous program, which then finds the
+// pending version is not its own and records it as refused.
+#include <QByteArray>
+#include <QString>
+
+#include "data/programstore.h"
+
+// Is stored newer than running? (non-empty and ordinally greater)
+bool IsNewerVersion(const QString &stored, const QString &running);
+
+// Files derived from the program file's path <dir>/<base>[.exe].
+struct TUpdatePaths {
+  explicit TUpdatePaths(const QString &programPath);
+  QString program;
+  QString uploadArchive;    // <dir>/<base>.zip
+  QString downloadArchive;  // <dir>/<base>.newer.zip
+  QString newProgram;       // <dir>/<base>.newer[.exe]
+  QString previous;         // <dir>/<name>.previous
+  QString startedMarker;    // <dir>/<name>.started
+};
+
+class TSelfUpdate {
+ public:
+  // The running program: its file, version text and the deployment's public key.
+  TSelfUpdate();
+  // Tests and the upload of another program file.
+  TSelfUpdate(QString programPath, QString versionText, QByteArray publicKey);
+
+  const TUpdatePaths &Paths() const { return m_paths; }
+  QString VersionText() const { return m_version; }
+  bool HasPublicKey() const { return !m_publicKey.isEmpty(); }
+  const TProgramStore &Store() const { return m_store; }
+
+  // The stored program is newer, may be checked with our key and has not
+  // been refused before. Reads row 0 of the stored program.
+  bool UpdateOffered();
+  // The keep-alive's version check: fmDM().NewVersionAvailable := UpdateOffered().
+  void CheckServerVersion();
+
+  // Downloads, checks and unpacks the stored program; returns the new
+  // program's path. Throws EUpdateRefused (after remembering the refusal)
+  // or the SQL/file error; the downloaded files are gone either way.
+  QString DownloadProgram(const TUpdateProgress &progress);
+  // Records the downloaded version as pending and starts the installer; the caller then
+  // ends the program. Throws EKorvaneError when the installer cannot start.
+  void InstallAndRestart(const QString &newProgramPath, bool fullScreen);
+
+  // Zips the program file, signs its manifest with secretKey and stores it
+  // (the check against debug builds is the caller's). The upload archive is
+  // removed afterwards, also after a failure.
+  void UploadProgram(const QByteArray &secretKey, const TUpdateProgress &progress);
+
+  // At start, once the main window is up: when an update was pending, write
+  // the started marker; the pending version is ours (success) or not
+  // (rolled back: remembered as refused). Returns the refused version, or
+  // empty.
+  QString ConfirmStarted();
+
+  // The refusal memory in the configuration.
+  void RememberRefused(const QString &version, const QByteArray &sha256Hex);
+  bool IsRefused(const QString &version, const QByteArray &sha256Hex) const;
+
+ private:
+  void CheckHead(const TStoredProgramHead &head, struct TUpdateManifest &manifest) const;
+
+  TUpdatePaths m_paths;
+  QString m_version;
+  QByteArray m_publicKey;
+  TProgramStore m_store;
+  // The program DownloadProgram unpacked last.
+  QString m_downloadedVersion;
+  QByteArray m_downloadedSha;
+};

@@ -1,0 +1,121 @@
+#include "data/updateinstaller.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include "core/identity.h"
+#include "data/sqlerror.h"
+
+#ifdef Q_OS_WIN
+#include "data/updateinstaller_win.h"
+#else
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace {
+const QString InstallerFailedText = QStringLiteral("无法启动升级程序：%1");
+
+#ifndef Q_OS_WIN
+// Waits for the old process (a zombie counts as ended), swaps the files,
+// starts the new program and watches for its marker.
+const char ScriptBody[] = R"SH(
+trap 'rm -f -- "$0"' EXIT
+running() {
+  [ -d "/proc/$1" ] || return 1
+  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+start_program() {
+  "$program" --skip-upgrade $extra </dev/null >/dev/null 2>&1 &
+}
+while running "$old_pid"; do sleep 0.2; done
+rm -f -- "$marker"
+if ! { ln -f -- "$program" "$previous" 2>/dev/null || cp -p -- "$program" "$previous"; }; then
+  rm -f -- "$new"
+  start_program
+  exit 1
+fi
+if ! mv -f -- "$new" "$program"; then
+  rm -f -- "$new"
+  start_program
+  exit 1
+fi
+start_program
+new_pid=$!
+waited=0
+while [ ! -e "$marker" ]; do
+  if [ "$waited" -ge "$wait_seconds" ] || ! running "$new_pid"; then
+    kill "$new_pid" 2>/dev/null
+    sleep 1
+    kill -9 "$new_pid" 2>/dev/null
+    mv -f -- "$previous" "$program"
+    start_program
+    exit 1
+  fi
+  sleep 1
+  waited=$((waited + 1))
+done
+exit 0
+)SH";
+
+QByteArray localPath(const QString &path) { return ShellQuote(QFile::encodeName(path)); }
+
+void startShellInstaller(const TUpdateInstallRequest &request) {
+  // A private file of our own (mode 0600), never a guessable name.
+  QByteArray name = QFile::encodeName(DataFolder()) + "update-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0)
+    throw EKorvaneError(InstallerFailedText.arg(QString::fromLocal8Bit(std::strerror(errno))));
+  const QByteArray script = UpdateInstallerScript(request);
+  const bool written =
+      ::write(fd, script.constData(), size_t(script.size())) == script.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  const QString path = QFile::decodeName(name);
+  if (!written || !QProcess::startDetached(QStringLiteral("/bin/sh"), {path})) {
+    QFile::remove(path);
+    throw EKorvaneError(InstallerFailedText.arg(path));
+  }
+}
+#endif
+}  // namespace
+
+#ifndef Q_OS_WIN
+QByteArray ShellQuote(const QByteArray &text) {
+  QByteArray quoted = text;
+  quoted.replace('\'', "'\\''");
+  return '\'' + quoted + '\'';
+}
+
+QByteArray UpdateInstallerScript(const TUpdateInstallRequest &request) {
+  QByteArray script = "#!/bin/sh\n# Installs a downloaded program once the old one has ended.\n";
+  script += "old_pid=" + QByteArray::number(request.oldProcessId) + '\n';
+  script += "program=" + localPath(request.programPath) + '\n';
+  script += "new=" + localPath(request.newProgramPath) + '\n';
+  script += "previous=" + localPath(request.previousPath) + '\n';
+  script += "marker=" + localPath(request.markerPath) + '\n';
+  script += "extra=" + QByteArray(request.fullScreen ? "--full-screen" : "") + '\n';
+  script += "wait_seconds=" + QByteArray::number(StartedMarkerWaitSeconds) + '\n';
+  return script + ScriptBody;
+}
+#endif
+
+void StartUpdateInstaller(const TUpdateInstallRequest &request) {
+#ifdef Q_OS_WIN
+  TWinInstallRequest win;
+  win.programPath = request.programPath.toStdWString();
+  win.newProgramPath = request.newProgramPath.toStdWString();
+  win.previousPath = request.previousPath.toStdWString();
+  win.markerPath = request.markerPath.toStdWString();
+  win.oldProcessId = static_cast<unsigned long>(request.oldProcessId);
+  win.fullScreen = request.fullScreen;
+  std::wstring error;
+  if (!StartWinInstaller(win, error))
+    throw EKorvaneError(InstallerFailedText.arg(QString::fromStdWString(error)));
+#else
+  startShellInstaller(request);
+#endif
+}
