@@ -6,6 +6,7 @@
 #include "data/dm.h"
 #include "core/format.h"
 #include "production/machines.h"
+#include "app/appupdater.h"
 #include "app/mainwindow.h"
 #include "core/messagebox.h"
 #include "data/messages.h"
@@ -110,7 +111,11 @@ void TLogOnSequence::OnDbConnected() {
   AppBusy(false);
   QCoreApplication::processEvents();
   fmDM().StartKeepAlive();
-  // The self-update's version check belongs here; it may end the run.
+  // A newer program was fetched and its installer started: end the run.
+  if (m_main.Updater().StartupCheck()) {
+    m_main.close();
+    return;
+  }
   if (ShowLogin(true, LoginPrompt)) {
     WaitForProductionData();
     EnableModules();

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/appupdater.h"
 #include "gui/busy.h"
 #include "data/dm.h"
 #include "core/format.h"
@@ -45,6 +46,10 @@ TfmMain *mainWindow = nullptr;
 
 TfmMain *fmMain() { return mainWindow; }
 
+QString VersionPanelText() {
+  return Format(VersionText, {QString::fromLatin1(BuildTarget), QString::fromLatin1(BuildTimeStamp)});
+}
+
 TfmMain::TfmMain(const TAppOptions &options, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfmMain>()), m_options(options) {
   ui->setupUi(this);
@@ -66,8 +71,7 @@ void TfmMain::FormCreate() {
   QFont buttonFont(ButtonFontName);
   buttonFont.setPixelSize(FormFontPixels);
   ui->pnButtons->setFont(buttonFont);
-  ui->SB->SetPanelText(Format(VersionText, {QString::fromLatin1(BuildTarget),
-                                            QString::fromLatin1(BuildTimeStamp)}));
+  ui->SB->SetPanelText(VersionPanelText());
 
   if (m_options.FullScreen)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -94,6 +98,13 @@ void TfmMain::FormCreate() {
 
   m_logOn = new TLogOnSequence(*this);
   m_logOn->FormCreate();
+
+  m_updater = new TAppUpdater(*this);
+  connect(ui->sbtUploadApp, &QToolButton::clicked, m_updater, &TAppUpdater::UploadProgram);
+  connect(ui->sbtDownLoadApp, &QToolButton::clicked, this, [this] {
+    if (m_updater->CheckForUpdate()) close();
+  });
+  connect(ui->SB, &TMainStatusBar::PanelClicked, m_updater, &TAppUpdater::StatusBarClicked);
 }
 
 void TfmMain::LoadPictures() {
@@ -159,6 +170,7 @@ bool TfmMain::HandleUserMessage(const TUserMessageEvent &message) {
 
 void TfmMain::OnStart() {
   repaint();
+  m_updater->ConfirmStarted();
   fmDM().ConnectAsync(this, [this] { DataLoadCallback(); });
 }
 
@@ -183,7 +195,10 @@ void TfmMain::OnProgress(qint64 position, qint64 maximum) {
 
 void TfmMain::DataLoadCallback() { m_logOn->DataLoadCallback(); }
 
-void TfmMain::tmFlashPromptTimer() { ui->SB->ClockTick(); }
+void TfmMain::tmFlashPromptTimer() {
+  m_updater->FlashPromptTick();
+  ui->SB->ClockTick();
+}
 
 void TfmMain::sbtShutdownClick() {
   if (ShowMessage(ShutdownQuestion, MsgIcon::Question, int(MsgButton::Ok) | int(MsgButton::Cancel),

@@ -19,6 +19,7 @@ class QAbstractButton;
 class QGridLayout;
 class QTimer;
 class QVBoxLayout;
+class TAppUpdater;
 class TLogOnSequence;
 class TMainStatusBar;
 class TUserMessageEvent;
@@ -56,6 +57,7 @@ class TfmMain : public QWidget {
   // Module buttons are as high as the shut-down button.
   int ModuleButtonHeight() const;
   TLogOnSequence &LogOn() const { return *m_logOn; }
+  TAppUpdater &Updater() const { return *m_updater; }
 
  protected:
   bool event(QEvent *event) override;
@@ -84,7 +86,11 @@ class TfmMain : public QWidget {
   QTimer *m_idleTimer = nullptr;
   bool m_startPosted = false;
   TLogOnSequence *m_logOn = nullptr;
+  TAppUpdater *m_updater = nullptr;
 };
+
+// Status panel 0's normal text: "【版本：<target>；编译时间：<build stamp>】".
+QString VersionPanelText();
 
 // The main window while it exists, else nullptr.
 TfmMain *fmMain();
