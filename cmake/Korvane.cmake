@@ -50,3 +50,21 @@ function(korvane_area_tests)
     endif()
   endforeach()
 endfunction()
+
+# korvane_copy_templates(target): the report layouts of template/ are
+# installed beside the program (the printing code looks for
+# <program folder>/template/*.krep), copied again whenever one changes.
+function(korvane_copy_templates target)
+  file(GLOB layouts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/template/*.krep)
+  set(copies)
+  foreach(layout IN LISTS layouts)
+    get_filename_component(name ${layout} NAME)
+    set(copy ${CMAKE_CURRENT_BINARY_DIR}/template/${name})
+    add_custom_command(OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -E copy ${layout} ${copy}
+      DEPENDS ${layout} VERBATIM)
+    list(APPEND copies ${copy})
+  endforeach()
+  add_custom_target(${target}_templates DEPENDS ${copies})
+  add_dependencies(${target} ${target}_templates)
+endfunction()

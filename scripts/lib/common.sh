@@ -5,7 +5,8 @@ KORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 KORVANE_PACKAGES="cmake ninja-build g++ pkg-config python3 qt6-base-dev qt6-charts-dev
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libmariadb-dev libsimdjson-dev libsodium-dev
   libzip-dev libxlsxwriter-dev libcpp-httplib-dev mariadb-server mariadb-client fonts-noto-cjk xvfb xauth
-  g++-mingw-w64-x86-64 iputils-ping imagemagick poppler-utils xdotool"
+  g++-mingw-w64-x86-64 iputils-ping imagemagick poppler-utils xdotool libqrencode-dev zbar-tools
+  cups cups-client libcups2-dev fonts-wqy-microhei"
 
 ensure_packages() {
   local missing=()
@@ -34,8 +35,15 @@ start_private_db() {
   trap 'stop_private_services' EXIT
 }
 
+# Starts the private CUPS scheduler with its test queue (CUPS_SERVER points
+# the program and Qt at it); stopped with the private MariaDB.
+start_private_cups() {
+  eval "$("$KORVANE_ROOT/scripts/cups-start")"
+}
+
 KORVANE_SERVICE_PIDS=()
 stop_private_services() {
   for pid in "${KORVANE_SERVICE_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  "$KORVANE_ROOT/scripts/cups-stop" "${KORVANE_CUPS_DIR:-}"
   "$KORVANE_ROOT/scripts/mariadb-stop" "${KORVANE_DB_DIR:-}"
 }

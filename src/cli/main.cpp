@@ -7,8 +7,11 @@
 // Failures go to standard error with exit code 1; usage errors exit with 2.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "cli/cardjson.h"
 #include "cli/plancommands.h"
@@ -72,10 +75,23 @@ int updateKeygen(const QString &dir) {
   return 0;
 }
 
+// print-plan lays out text with fonts, which needs a QGuiApplication; without
+// a display it runs on the offscreen platform.
+std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char *argv[]) {
+  const bool printing = std::any_of(
+      argv + 1, argv + argc, [](const char *arg) { return qstrcmp(arg, "print-plan") == 0; });
+  if (!printing) return std::make_unique<QCoreApplication>(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  QCoreApplication app(argc, argv);
+  const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
+  QCoreApplication &app = *application;
   InitIdentity();
   QCommandLineParser parser;
   parser.setApplicationDescription(kDescription);

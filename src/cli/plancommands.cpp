@@ -7,7 +7,9 @@
 #include "production/ltplanrows.h"
 #include "production/machines.h"
 #include "production/nylonsummary.h"
+#include "production/plansheets.h"
 #include "production/planstatus.h"
+#include "report/sheetreport.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -28,9 +30,17 @@ const QString kHelp = QStringLiteral(
     "                         the winding plan: rows, totals, conflicts, remarks\n"
     "  plan-changes --date D [--filter T]\n"
     "                         tube kinds changed since the last print\n"
+    "  print-plan --date D --workshop W [--filter T] [--dept NAME] --pdf FILE [--sheet "
+    "plan|tubes]\n"
+    "                         the printed sheet as PDF (a preview: no print is recorded)\n"
     "  (--csv: CSV instead of JSON; --filter: department prefixes joined by |)");
 const QString kBadDate = QStringLiteral("--date needs a date YYYY-MM-DD");
-const QString kNoWorkshop = QStringLiteral("lt-plan needs --workshop");
+const QString kNoWorkshop = QStringLiteral("%1 needs --workshop");
+const QString kNoPdf = QStringLiteral("print-plan needs --pdf FILE");
+const QString kBadSheet = QStringLiteral("--sheet is plan or tubes");
+const QString kEmptyBFPlan = QStringLiteral("当前开机计划是空的，不能打印");
+const QString kEmptyLTPlan = QStringLiteral("计划是空的，不能打印");
+const QString kPdfFailed = QStringLiteral("无法写入PDF文件：%1");
 
 // The keys of the covering-plan columns 1 … 15.
 const char *const kBFKeys[] = {"machine",     "current_batch", "current_dir", "current_tubes",
@@ -235,6 +245,40 @@ TOutput PlanChanges(TDay &day) {
   return out;
 }
 
+// The sheet's pages as a PDF file; the same refusals as the print buttons.
+// Returns the exit code.
+int PrintPlan(TDay &day, const QString &workshop, const QString &deptName, const QString &pdf,
+              bool tubes) {
+  day.Load();
+  const TBFPlanRows bfRows(*day.bfPlan, false);
+  std::unique_ptr<TSheetReport> report;
+  TPlanSheet planSheet;
+  TTubeSheet tubeSheet;
+  if (tubes) {
+    const TBFMachinePlans *plans = day.bfPlan->MachinePlans();
+    if (!day.bfPlan->Exists() || !plans || plans->Count() == 0) throw EKorvaneError(kEmptyBFPlan);
+    tubeSheet = TTubeSheet::FromRows(*day.bfPlan, bfRows, deptName);
+    report = TSheetReport::ForTubes(tubeSheet,
+                                    LoadSheetLayout(TTubeSheet::kTemplateName, TubeSheetFile()));
+  } else {
+    const std::unique_ptr<TLTPlan> plan = day.LoadLTPlan(workshop);
+    planSheet = TPlanSheet::FromPlans(*day.bfPlan, *plan, bfRows, deptName, workshop);
+    if (planSheet.rows.empty()) throw EKorvaneError(kEmptyLTPlan);
+    report = TSheetReport::ForPlan(planSheet,
+                                   LoadSheetLayout(TPlanSheet::kTemplateName, PlanSheetFile()));
+  }
+  if (!report->Prepare()) throw EKorvaneError(report->Report().LastError());
+  if (!report->Report().WritePdf(pdf)) throw EKorvaneError(kPdfFailed.arg(pdf));
+  QJsonObject out = day.Header();
+  out.insert("sheet", tubes ? "tubes" : "plan");
+  out.insert("pdf", pdf);
+  out.insert("pages", report->Report().PageCount());
+  out.insert("rows", tubes ? tubeSheet.DataLines() : planSheet.DataLines());
+  out.insert("load_errors", day.loadErrors);
+  Print({out, {}, {}}, false);
+  return 0;
+}
+
 int Usage(const QString &message) {
   std::fprintf(stderr, "korvane-cli: %s\n", message.toLocal8Bit().constData());
   return 2;
@@ -249,11 +293,14 @@ void AddPlanOptions(QCommandLineParser &parser) {
       {"workshop", "lt-plan: the winding workshop of the attendance records.", "TEXT"});
   parser.addOption({"allow-after-midnight", "bf-plan, lt-plan: actions 00:00-08:00 are no error."});
   parser.addOption({"csv", "plan commands: CSV instead of JSON."});
+  parser.addOption({"dept", "print-plan: the department named in the sheet's title.", "NAME"});
+  parser.addOption({"pdf", "print-plan: the PDF file to write.", "FILE"});
+  parser.addOption({"sheet", "print-plan: plan (default) or tubes.", "SHEET"});
 }
 
 bool IsPlanCommand(const QString &command) {
   return command == "bf-plan" || command == "nylon-summary" || command == "lt-plan" ||
-         command == "plan-changes";
+         command == "plan-changes" || command == "print-plan";
 }
 
 int RunPlanCommand(const QString &command, const QCommandLineParser &parser) {
@@ -263,7 +310,14 @@ int RunPlanCommand(const QString &command, const QCommandLineParser &parser) {
   day.filter = parser.value("filter");
   const bool allowAfterMidnight = parser.isSet("allow-after-midnight");
   const QString workshop = parser.value("workshop");
-  if (command == "lt-plan" && workshop.isEmpty()) return Usage(kNoWorkshop);
+  if ((command == "lt-plan" || command == "print-plan") && workshop.isEmpty())
+    return Usage(kNoWorkshop.arg(command));
+  if (command == "print-plan") {
+    const QString sheet = parser.value("sheet");
+    if (!sheet.isEmpty() && sheet != "plan" && sheet != "tubes") return Usage(kBadSheet);
+    if (parser.value("pdf").isEmpty()) return Usage(kNoPdf);
+    return PrintPlan(day, workshop, parser.value("dept"), parser.value("pdf"), sheet == "tubes");
+  }
 
   TOutput output;
   if (command == "bf-plan")

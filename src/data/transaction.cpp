@@ -1,12 +1,12 @@
 #include "data/transaction.h"
 
-#include "data/dbconnection.h"
-#include "core/format.h"
-#include "core/runlog.h"
-#include "data/sqlerror.h"
-
 #include <QRandomGenerator>
 #include <chrono>
+
+#include "core/format.h"
+#include "core/runlog.h"
+#include "data/dbconnection.h"
+#include "data/sqlerror.h"
 
 TTransaction::TTransaction(TDbConnection &connection)
     : m_connection(connection), m_name(MakeName(connection.DatabaseName())) {}
@@ -48,7 +48,8 @@ void TTransaction::End(const char *sql) {
   link->ExecDirect(QByteArray(sql));
 #ifndef NDEBUG
   LogDebug(Format(QStringLiteral("DATABASE > %s: [%s] %s"),
-                  {m_connection.DatabaseName(), QString::fromLatin1(sql[0] == 'C' ? "Commit" : "RollBack"), m_name}));
+                  {m_connection.DatabaseName(),
+                   QString::fromLatin1(sql[0] == 'C' ? "Commit" : "RollBack"), m_name}));
 #endif
 }
 
@@ -60,4 +61,15 @@ void TTransaction::Abandon() {
   if (!m_link) return;
   m_link->SetInTransaction(false);
   m_link = nullptr;
+}
+
+// Rolls back without letting a second failure hide the first.
+void RollbackQuietly(TTransaction &transaction) {
+  if (!transaction.Active()) return;
+  try {
+    transaction.Rollback();
+  } catch (const EKorvaneError &e) {
+    LogWarning(Format(QStringLiteral("事务[%s]回滚失败：%s"), {transaction.Name(), e.Message()}));
+    transaction.Abandon();
+  }
 }

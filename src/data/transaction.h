@@ -36,3 +36,7 @@ class TTransaction {
   QString m_name;
   TDbLink *m_link = nullptr;
 };
+
+// Rolls back an active transaction without letting a second failure hide
+// the first (a failed rollback is logged and the link abandoned).
+void RollbackQuietly(TTransaction &transaction);

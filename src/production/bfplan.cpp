@@ -1,15 +1,15 @@
 #include "production/bfplan.h"
 
-#include "production/bfplanmirror.h"
-#include "data/dm.h"
+#include <algorithm>
+
 #include "core/format.h"
-#include "production/machines.h"
 #include "core/runlog.h"
+#include "data/dm.h"
+#include "production/bfplanmirror.h"
+#include "production/machines.h"
 #include "production/techcard.h"
 #include "production/techcardexception.h"
 #include "production/techcards.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -106,6 +106,13 @@ void TBFPlan::ReadPrintState() {
 void TBFPlan::MarkPrinted() {
   if (!m_exists || !m_machinePlans) return;
   m_machinePlans->MarkPrinted();
+  m_printed = true;
+  m_changedAfterPrint = false;
+}
+
+void TBFPlan::SetPrinted(int printNum) {
+  if (!m_machinePlans) return;
+  m_machinePlans->SetPrintNum(printNum);
   m_printed = true;
   m_changedAfterPrint = false;
 }
@@ -281,14 +288,23 @@ void TBFMachinePlans::AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp,
 }
 
 void TBFMachinePlans::MarkPrinted() {
-  if (m_printNum >= kMaxPlanVersion)
-    throw ETechCardException(Format(
-        kPrintLimit, {m_plan.Date().toString(QStringLiteral("yyyy-MM-dd")), int(m_printNum)}));
-  auto query = fmDM().NewAppQuery();
+  Stamp(nullptr, m_printNum + 1);
+  ++m_printNum;
+}
+
+void TBFMachinePlans::MarkPrinted(TTransaction &transaction, int printNum) const {
+  Stamp(&transaction, printNum);
+}
+
+// Print counts are kept in one byte: the 256th print is refused.
+void TBFMachinePlans::Stamp(TTransaction *transaction, int printNum) const {
+  if (printNum > kMaxPlanVersion)
+    throw ETechCardException(
+        Format(kPrintLimit, {m_plan.Date().toString(QStringLiteral("yyyy-MM-dd")), printNum - 1}));
+  auto query = fmDM().NewAppQuery(transaction);
   query->SetSQL(kMarkPrinted);
-  query->SetInt("new_print_num", m_printNum + 1);
+  query->SetInt("new_print_num", printNum);
   query->SetDate("plan_date", m_plan.Date());
   query->SetInt("plan_num", m_planNum);
   query->ExecSQL();
-  ++m_printNum;
 }

@@ -7,18 +7,19 @@
 // TBFPlan owns its TBFMachinePlans, which own the machine plans. The
 // winding plan manager makes one plan for the date it shows and re-dates it;
 // every load replaces the machine plans as a whole.
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <vector>
+
 #include "production/bfmachineplan.h"
 #include "production/bfplanerrors.h"
 #include "production/bfplanfilter.h"
 #include "production/planchange.h"
 #include "production/tstrings.h"
 
-#include <QDate>
-#include <QString>
-#include <memory>
-#include <vector>
-
 class TBFPlan;
+class TTransaction;
 
 class TBFMachinePlans {
  public:
@@ -38,8 +39,13 @@ class TBFMachinePlans {
   void Load();
   // Stamps the rows of the current version with the next print count.
   void MarkPrinted();
+  // Stamps them with printNum inside the caller's transaction; memory is
+  // left alone until SetPrintNum after the commit.
+  void MarkPrinted(TTransaction &transaction, int printNum) const;
+  void SetPrintNum(int printNum) { m_printNum = quint8(printNum); }
 
  private:
+  void Stamp(TTransaction *transaction, int printNum) const;
   struct DetailRow;
   std::vector<DetailRow> ReadDetailRows() const;
   std::unique_ptr<TBFMachinePlan> MakePlan(const DetailRow &row) const;
@@ -88,6 +94,15 @@ class TBFPlan {
   // Records a print of the current version (nothing when the plan does not
   // exist). Refused with ETechCardException after 255 prints.
   void MarkPrinted();
+  // Stamps the current version with printNum inside the caller's
+  // transaction (nothing when the plan does not exist); memory is left
+  // alone until SetPrinted after the commit.
+  void MarkPrinted(TTransaction &transaction, int printNum) const {
+    if (m_exists && m_machinePlans) m_machinePlans->MarkPrinted(transaction, printNum);
+  }
+  // A print recorded by the caller's transaction (MarkPrinted with it),
+  // taken into memory after its commit: PrintNum, Printed, ChangedAfterPrint.
+  void SetPrinted(int printNum);
   // When the plan changed after its last print: appends one line
   // Format(format, [tube label, tubes before, tubes now]) per kind of
   // prepared tube whose count changed (visible machines only), in UTF-8

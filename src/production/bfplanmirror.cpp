@@ -1,14 +1,15 @@
 #include "production/bfplanmirror.h"
 
-#include "production/bfplanerrors.h"
-#include "data/dm.h"
-#include "core/format.h"
-#include "production/machines.h"
-#include "core/runlog.h"
-#include "production/techcardexception.h"
-
 #include <QHash>
 #include <string>
+
+#include "core/format.h"
+#include "core/runlog.h"
+#include "data/dm.h"
+#include "data/transaction.h"
+#include "production/bfplanerrors.h"
+#include "production/machines.h"
+#include "production/techcardexception.h"
 
 namespace {
 
@@ -53,17 +54,6 @@ void BindMachines(TTransactionQuery &query, const QStringList &machines) {
   for (int i = 0; i < machines.size(); ++i) {
     const std::string name = "m" + std::to_string(i);
     query.SetText(name.c_str(), machines.at(i));
-  }
-}
-
-// Rolls back without letting a second failure hide the first.
-void RollbackQuietly(TTransaction &transaction) {
-  if (!transaction.Active()) return;
-  try {
-    transaction.Rollback();
-  } catch (const EKorvaneError &e) {
-    LogWarning(Format(QStringLiteral("事务[%s]回滚失败：%s"), {transaction.Name(), e.Message()}));
-    transaction.Abandon();
   }
 }
 

@@ -8,15 +8,15 @@
 //
 // TLTPlan owns its items and its attendance records; items borrow their
 // machines from BFMachines().
-#include "production/attendance.h"
-#include "production/bfplanerrors.h"
-#include "production/bfplanfilter.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <memory>
 #include <vector>
+
+#include "production/attendance.h"
+#include "production/bfplanerrors.h"
+#include "production/bfplanfilter.h"
 
 class TBFMachine;
 class TCoveredYarn;
@@ -131,6 +131,12 @@ class TLTPlan {
   void SetPlannedPeople(const QString &workshop, const QString &shiftName, const QString &workGroup,
                         int count);
   void SaveAttendances(TTransaction &transaction);
+  // Takes records stored by the caller's committed transaction in place of
+  // the plan's own (a print records its head counts on a fresh copy, so a
+  // failed print leaves the plan's records untouched).
+  void ReplaceAttendances(std::unique_ptr<TAttendances> attendances) {
+    m_attendances = std::move(attendances);
+  }
 
   void ReportError(const QString &text) const { m_onError(text); }
 

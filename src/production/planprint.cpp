@@ -1,0 +1,123 @@
+#include "production/planprint.h"
+
+#include "data/dm.h"
+#include "data/transaction.h"
+#include "production/attendance.h"
+#include "production/bfplan.h"
+#include "production/ltplan.h"
+#include "production/plansheets.h"
+
+namespace {
+
+const QString kLockDate = QStringLiteral(
+    "insert into bf_plan_mirror_lock(plan_date) values(:plan_date) "
+    "on duplicate key update locked_at=current_timestamp");
+const QString kReadPrintCount = QStringLiteral(
+    "select IFNULL(MAX(has_printed), 0) from bf_plan_from_erp where plan_date=:plan_date");
+const QString kDeleteRows = QStringLiteral(
+    "delete from printed_lt_plan where plan_date=:plan_date and plan_name=:plan_name and "
+    "plan_num=:plan_num;");
+const QString kInsertRows = QStringLiteral(
+    "insert into printed_lt_plan(plan_date, plan_name, plan_num, row_ord, nylon, tube_spec, "
+    "tube_flag, plan_total_tubes, plan_tubes_1, plan_tubes_2, plan_tubes_3, actual_tubes_1, "
+    "actual_tubes_2, actual_tubes_3, actual_total_tubes, note, print_num) values\n");
+const QString kRowValues = QStringLiteral(
+    "(:plan_date, :plan_name, :plan_num, :row_ord%1, :nylon%1, :tube_spec%1, :tube_flag%1, "
+    ":plan_total_tubes%1, :plan_tubes_1%1, :plan_tubes_2%1, :plan_tubes_3%1, 0, 0, 0, 0, "
+    ":note%1, :print_num)");
+const QString kRemarkNylon = QStringLiteral("备注");
+
+// A tube count as shown ("1,234") as an integer.
+qint64 CountOf(const QString &cell) {
+  QString digits = cell;
+  digits.remove(QLatin1Char(','));
+  return digits.trimmed().toLongLong();
+}
+
+QByteArray Indexed(const char *name, int n) { return QByteArray(name) + QByteArray::number(n); }
+
+}  // namespace
+
+bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
+  std::unique_ptr<TTransaction> transaction = fmDM().NewTransaction(fmDM().AppDB());
+  // The head counts go to a fresh copy of the day's records, which the plan
+  // takes only after the commit.
+  std::unique_ptr<TAttendances> attendances;
+  int printCount = 0;
+  try {
+    printCount = LockAndReadPrintCount(*transaction);
+    sheet.printNum = printCount + 1;
+    sheet.recorded = true;
+    if (!spool(sheet)) {
+      RollbackQuietly(*transaction);
+      return false;
+    }
+    SaveRows(*transaction, sheet, printCount);
+    const QDateTime day(m_ltPlan.Date(), QTime(0, 0));
+    attendances = std::make_unique<TAttendances>(day, m_workshop, QString(), QString());
+    for (size_t k = 0; k < kSheetShifts.size(); ++k)
+      attendances->Find(day, m_workshop, QString::fromUtf8(kSheetShifts[k]), sheet.leaders[k], true)
+          ->PlanNop = sheet.headCounts[k].trimmed().toInt();
+    attendances->SaveAll(*transaction);
+    m_bfPlan.MarkPrinted(*transaction, printCount + 1);
+    transaction->Commit();
+  } catch (...) {
+    RollbackQuietly(*transaction);
+    throw;
+  }
+  m_bfPlan.SetPrinted(printCount + 1);
+  m_ltPlan.ReplaceAttendances(std::move(attendances));
+  return true;
+}
+
+// The lock row stays held until the commit or rollback, so a second
+// terminal printing the same date waits here and then reads our count.
+int TPlanPrint::LockAndReadPrintCount(TTransaction &transaction) {
+  auto query = fmDM().NewAppQuery(&transaction);
+  query->SetSQL(kLockDate);
+  query->SetDate("plan_date", m_bfPlan.Date());
+  query->ExecSQL();
+  query->SetSQL(kReadPrintCount);
+  query->SetDate("plan_date", m_bfPlan.Date());
+  query->Open();
+  const int count = int(query->AsInt(0));
+  query->Close();
+  return count;
+}
+
+// One row per sheet row in the order printed, then the remark row; every
+// value bound.
+void TPlanPrint::SaveRows(TTransaction &transaction, const TPlanSheet &sheet, int printCount) {
+  auto query = fmDM().NewAppQuery(&transaction);
+  query->SetSQL(kDeleteRows);
+  query->SetDate("plan_date", m_ltPlan.Date());
+  query->SetText("plan_name", sheet.title);
+  query->SetInt("plan_num", m_bfPlan.PlanNum());
+  query->ExecSQL();
+
+  const int count = int(sheet.rows.size()) + 1;
+  QStringList values;
+  for (int n = 0; n < count; ++n) values.append(kRowValues.arg(n));
+  auto insert = fmDM().NewAppQuery(&transaction);
+  insert->SetSQL(kInsertRows + values.join(QStringLiteral(",\n")));
+  insert->SetDate("plan_date", m_ltPlan.Date());
+  insert->SetText("plan_name", sheet.title);
+  insert->SetInt("plan_num", m_bfPlan.PlanNum());
+  insert->SetInt("print_num", printCount);
+  for (int n = 0; n < count; ++n) {
+    const bool remark = n == count - 1;
+    const TPlanSheet::Row *row = remark ? nullptr : &sheet.rows[size_t(n)];
+    auto cell = [row](int column) { return row ? row->cells[size_t(column)] : QString(); };
+    insert->SetInt(Indexed("row_ord", n).constData(), n + 1);
+    insert->SetText(Indexed("nylon", n).constData(), remark ? kRemarkNylon : cell(lcTwistSpec));
+    insert->SetText(Indexed("tube_spec", n).constData(), cell(lcTubeSpec));
+    insert->SetText(Indexed("tube_flag", n).constData(), cell(lcFlag));
+    insert->SetInt(Indexed("plan_total_tubes", n).constData(), CountOf(cell(lcTotal)));
+    insert->SetInt(Indexed("plan_tubes_1", n).constData(), CountOf(cell(lcShift1)));
+    insert->SetInt(Indexed("plan_tubes_2", n).constData(), CountOf(cell(lcShift2)));
+    insert->SetInt(Indexed("plan_tubes_3", n).constData(), CountOf(cell(lcShift3)));
+    insert->SetText(Indexed("note", n).constData(),
+                    remark ? sheet.remarkLines.join(QStringLiteral("\r\n")) : cell(lcNote));
+  }
+  insert->ExecSQL();
+}

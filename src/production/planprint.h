@@ -1,0 +1,41 @@
+#pragma once
+// TPlanPrint: one print of the winding production plan sheet, recorded as
+// one unit of work on the application database:
+//   lock the date (the plan mirror's lock row, so two terminals take turns),
+//   read the date's print count, let the caller prepare and spool the sheet
+//   with that count + 1, then store the printed rows (replacing those of
+//   the same date, title and version), the head counts of the five shifts
+//   and the print mark, and commit.
+// Any failure, a refused spool included, rolls everything back: nothing is
+// stored and the plans in memory are unchanged. After the commit the plans
+// take the new print count, print state and attendance records.
+#include <QString>
+#include <functional>
+
+class TBFPlan;
+class TLTPlan;
+class TPlanSheet;
+class TTransaction;
+
+class TPlanPrint {
+ public:
+  // Receives the sheet with printNum set; returns false when the job did
+  // not reach the spooler (nothing is recorded then). May throw.
+  using TSpool = std::function<bool(const TPlanSheet &sheet)>;
+
+  // workshop: the winding workshop of the attendance records.
+  TPlanPrint(TBFPlan &bfPlan, TLTPlan &ltPlan, const QString &workshop)
+      : m_bfPlan(bfPlan), m_ltPlan(ltPlan), m_workshop(workshop) {}
+
+  // True when printed and recorded; false when spool refused. Database
+  // errors are thrown after the rollback.
+  bool Run(TPlanSheet &sheet, const TSpool &spool);
+
+ private:
+  int LockAndReadPrintCount(TTransaction &transaction);
+  void SaveRows(TTransaction &transaction, const TPlanSheet &sheet, int printCount);
+
+  TBFPlan &m_bfPlan;
+  TLTPlan &m_ltPlan;
+  QString m_workshop;
+};
