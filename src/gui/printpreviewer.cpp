@@ -32,6 +32,18 @@ const QString kChoosePrinter = QStringLiteral("请选择打印机");
 const QString kPrinterFailed = QStringLiteral("唔，遇到点意外，无法在选定的打印机上打印");
 const QString kPdfFailed = QStringLiteral("无法写入PDF文件：%1");
 
+// Draws the pages copies times (collated) on an active painter of device.
+void DrawPages(QPagedPaintDevice &device, QPainter &painter, int copies, int pageCount,
+               const std::function<void(int, QPainter &, const QRectF &)> &renderPage) {
+  const QRectF sheet(0, 0, device.width(), device.height());
+  for (int copy = 0; copy < copies; ++copy) {
+    for (int page = 0; page < pageCount; ++page) {
+      if (copy > 0 || page > 0) device.newPage();
+      renderPage(page, painter, sheet);
+    }
+  }
+}
+
 }  // namespace
 
 bool SpoolPages(QPrinter &printer, int copies, int pageCount,
@@ -46,13 +58,7 @@ bool SpoolPages(QPrinter &printer, int copies, int pageCount,
     *error = kPrinterFailed;
     return false;
   }
-  const QRectF sheet(0, 0, printer.width(), printer.height());
-  for (int copy = 0; copy < copies; ++copy) {
-    for (int page = 0; page < pageCount; ++page) {
-      if (copy > 0 || page > 0) printer.newPage();
-      renderPage(page, painter, sheet);
-    }
-  }
+  DrawPages(printer, painter, copies, pageCount, renderPage);
   // Qt's CUPS engine hands the job over here and reports success whatever
   // the spooler answered; the spooler's own answer decides.
   if (!painter.end()) {
@@ -147,11 +153,7 @@ int TfmPrintPreviewer::Execute(const QString &caption) {
 
 void TfmPrintPreviewer::PaintPages(QPrinter *printer) {
   QPainter painter(printer);
-  const QRectF sheet(0, 0, printer->width(), printer->height());
-  for (int page = 0; page < m_document.pageCount(); ++page) {
-    if (page > 0) printer->newPage();
-    m_document.renderPage(page, painter, sheet);
-  }
+  DrawPages(*printer, painter, 1, m_document.pageCount(), m_document.renderPage);
 }
 
 void TfmPrintPreviewer::PrintClicked() {
@@ -164,6 +166,9 @@ void TfmPrintPreviewer::PrintClicked() {
     return;
   }
   const QString name = m_printers->currentText();
+  // Native output first: switching the format back from PDF would choose
+  // the default printer again.
+  m_printer->setOutputFormat(QPrinter::NativeFormat);
   if (m_printer->printerName() != name) {
     m_printer->setPrinterName(name);
     if (!m_printer->isValid() || m_printer->printerName() != name) {
@@ -173,7 +178,6 @@ void TfmPrintPreviewer::PrintClicked() {
     m_printer->setFullPage(true);
     m_printer->setPageLayout(m_document.pageLayout);
   }
-  m_printer->setOutputFormat(QPrinter::NativeFormat);
   if (!m_document.print(*m_printer, m_copies->value())) return;
   AppConfig().SetValue(kPrinterKey, name);
   AppConfig().SetValue(kCopiesKey, QString::number(m_copies->value()));
@@ -199,11 +203,7 @@ void TfmPrintPreviewer::ExportPdfClicked() {
   QPainter painter;
   bool written = painter.begin(&writer);
   if (written) {
-    const QRectF sheet(0, 0, writer.width(), writer.height());
-    for (int page = 0; page < m_document.pageCount(); ++page) {
-      if (page > 0) writer.newPage();
-      m_document.renderPage(page, painter, sheet);
-    }
+    DrawPages(writer, painter, 1, m_document.pageCount(), m_document.renderPage);
     written = painter.end();
   }
   if (!written) ShowMessage(kPdfFailed.arg(fileName), MsgIcon::Error);

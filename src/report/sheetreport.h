@@ -35,6 +35,10 @@ class TSheetReport {
   // and at the bottom on the last row.
   static std::unique_ptr<TSheetReport> ForTubes(const TTubeSheet &sheet, TReportLayout layout);
 
+  // The callbacks hold this object: it stays where it was made.
+  TSheetReport(const TSheetReport &) = delete;
+  TSheetReport &operator=(const TSheetReport &) = delete;
+
   TReport &Report() { return m_report; }
   // Prepares the pages; false with the engine's reason in LastError().
   bool Prepare() { return m_report.PrepareReport(); }
