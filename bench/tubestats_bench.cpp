@@ -50,6 +50,10 @@ std::vector<qint64> Ids(const QString &sql) {
 // The month's plans: 8 tube kinds on kCards cards, details spread over the
 // ERP's machines. Bench data only: every value is a number made here.
 void MakeMonth() {
+  // A second run on the same databases reuses the month.
+  if (Ids(QStringLiteral("select count(*) from ct_plan where date_time >= '%1'")
+              .arg(kMonth.toString(Qt::ISODate)))[0] > 0)
+    return;
   const std::vector<qint64> cards =
       Ids(QStringLiteral("select id from ct_technology order by id limit %1").arg(kCards));
   const std::vector<qint64> machines = Ids(QStringLiteral("select id from ct_machine order by id"));

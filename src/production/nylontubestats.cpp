@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/runlog.h"
 #include "core/utilities.h"
@@ -46,24 +48,43 @@ class TFillLookups {
     return *it;
   }
   TTechCard *Card(qint32 id) {
-    if (!m_indexed) IndexCards();
     auto it = m_cards.constFind(id);
-    if (it == m_cards.cend()) it = m_cards.insert(id, TechCards().FindById(id));
+    if (it == m_cards.cend()) it = m_cards.insert(id, Find(id));
+    return *it;
+  }
+  // The tube kind label of a card, made once per card.
+  const QString &Label(const TTechCard &card) {
+    auto it = m_labels.constFind(&card);
+    if (it == m_labels.cend())
+      it = m_labels.insert(&card, TNylonTubeStats::TubeLabel(card.TubeSpec()));
     return *it;
   }
 
  private:
+  using TIdCard = std::pair<qint32, TTechCard *>;
+
+  TTechCard *Find(qint32 id) {
+    if (m_index.empty()) IndexCards();
+    const auto it =
+        std::lower_bound(m_index.cbegin(), m_index.cend(), TIdCard{id, nullptr},
+                         [](const TIdCard &a, const TIdCard &b) { return a.first < b.first; });
+    if (it != m_index.cend() && it->first == id) return it->second;
+    return TechCards().FindById(id);
+  }
+  // A sorted array: one pass and one sort over tens of thousands of cards.
   void IndexCards() {
     const TTechCards &cards = TechCards();
-    m_cards.reserve(cards.Count());
-    // The first card of an id wins, as in FindById.
-    for (int i = cards.Count() - 1; i >= 0; --i) m_cards.insert(cards.At(i)->Id(), cards.At(i));
-    m_indexed = true;
+    m_index.reserve(size_t(cards.Count()));
+    for (int i = 0; i < cards.Count(); ++i) m_index.emplace_back(cards.At(i)->Id(), cards.At(i));
+    // Stable: the first card of an id in list order wins, as in FindById.
+    std::stable_sort(m_index.begin(), m_index.end(),
+                     [](const TIdCard &a, const TIdCard &b) { return a.first < b.first; });
   }
 
   QHash<QString, TBFMachine *> m_machines;
   QHash<qint32, TTechCard *> m_cards;
-  bool m_indexed = false;
+  QHash<const TTechCard *, QString> m_labels;
+  std::vector<TIdCard> m_index;
 };
 
 bool WholeNumber(const QString &text, qint64 &value) {
@@ -162,7 +183,7 @@ void TNylonTubeStats::Fill(const QString &deptFilter) {
       continue;
     }
     if (!filter.Visible(machine)) continue;
-    Add(TubeLabel(card->TubeSpec()), day, machine->Spindles);
+    Add(lookups.Label(*card), day, machine->Spindles);
   }
 }
 
@@ -184,12 +205,18 @@ void TNylonTubeStats::AddTo(TStatsRow &row, int column, qint64 n) {
   row.Touched[size_t(column)] = true;
 }
 
-// A linear walk: a month has a handful of tube kinds.
+// A known label is found by hash; a new one is placed by a linear walk (a
+// month has a handful of tube kinds), after which the row numbers move.
 TStatsRow &TNylonTubeStats::RowOf(const QString &label) {
+  if (const auto known = m_rowIndex.constFind(label); known != m_rowIndex.cend())
+    return m_rows[*known];
   auto it = m_rows.begin();
   while (it != m_rows.end() && LabelLess(it->Label, label)) ++it;
-  if (it != m_rows.end() && it->Label == label) return *it;
-  return *m_rows.insert(it, NewRow(label));
+  it = m_rows.insert(it, NewRow(label));
+  const size_t placed = size_t(it - m_rows.begin());
+  m_rowIndex.clear();
+  for (size_t r = 0; r < m_rows.size(); ++r) m_rowIndex.insert(m_rows[r].Label, r);
+  return m_rows[placed];
 }
 
 bool TNylonTubeStats::LabelLess(const QString &a, const QString &b) {

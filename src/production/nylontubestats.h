@@ -14,6 +14,7 @@
 // Tubes are summed as 64-bit integers. A cell that no plan detail touched is
 // blank (it counts as 0 in the chart and the totals).
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -112,5 +113,6 @@ class TNylonTubeStats {
   QDate m_d1;
   std::vector<TStatsColumn> m_columns;
   std::vector<TStatsRow> m_rows;
+  QHash<QString, size_t> m_rowIndex;  // row of each label
   TStatsRow m_total;
 };
