@@ -96,7 +96,11 @@ void TLogOnSequence::DataLoadCallback() {
   // goes on to the connecting thread, which logs it.
   try {
     if (!m_stopRequested) BFMachines().Load();
-    if (!m_stopRequested) TechCards().LoadAll();
+    if (!m_stopRequested) {
+      TechCards().LoadAll();
+      // The flag module's first opening then finds the index ready.
+      TechCards().PrepareFlagLabels();
+    }
   } catch (const EKorvaneError &e) {
     finish(e.Message());
     throw;

@@ -2,6 +2,7 @@
 
 #include "ui/users/myaccount.h"
 #include "modules/placeholders.h"
+#include "ui/flags/nylontubeflagmanager.h"
 #include "ui/users/usermanager.h"
 
 void RegisterAllModules() {

@@ -11,13 +11,6 @@ void RegisterPlainModule(const char *className, const QString &caption, const QS
 }
 }  // namespace
 
-void registerNylonTubeFlagModule() {
-  RegisterPlainModule("TfrmNylonTubeFlagManager", QStringLiteral("铝管标识"),
-                      QStringLiteral("铝管标识.,铝管标识.创建铝管标识,铝管标识.修改铝管标识,"
-                                     "铝管标识.修改停产状态"),
-                      QStringLiteral("BASIC_PARAMS_ICON"));
-}
-
 void registerLTPlanModule() {
   RegisterPlainModule(
       "TfrmLTPlanManager", QStringLiteral("络筒计划"),

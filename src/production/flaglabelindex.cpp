@@ -14,7 +14,19 @@ void TFlagLabelIndex::Clear() {
 void TFlagLabelIndex::Build(const std::deque<std::unique_ptr<TTechCard>> &cards) {
   Clear();
   m_built = true;
+  // Most yarns share their labels with others: a card per bucket is ample.
+  m_byFlagLabel.reserve(cards.size());
+  m_byFullLabel.reserve(cards.size());
+  m_building = true;
   for (const auto &card : cards) AddCard(*card);
+  m_building = false;
+  for (auto group = m_byFlagLabel.begin(); group != m_byFlagLabel.end(); ++group)
+    UpdateListed(group);
+}
+
+bool TFlagLabelIndex::SameSpec(const TLiveSpec &spec, const TCoveredYarn &yarn) {
+  return spec.first->NylonBatchUtf8() == yarn.NylonBatchUtf8() &&
+         spec.first->NylonTwistUtf8() == yarn.NylonTwistUtf8();
 }
 
 // The full label does not depend on the flag or the outdated mark, so a
@@ -38,11 +50,15 @@ void TFlagLabelIndex::AddYarn(TCoveredYarn &yarn) {
   group->second.yarns.push_back(&yarn);
   if (yarn.Index() == 0 && yarn.HasFlag()) ++group->second.candidates;
   if (!yarn.IsOutdated()) {
-    m_key.clear();
-    yarn.AppendTwistSpecUtf8(m_key);
-    ++group->second.liveSpecs[m_key];
+    auto &specs = group->second.liveSpecs;
+    const auto spec = std::find_if(specs.begin(), specs.end(),
+                                   [&](const TLiveSpec &s) { return SameSpec(s, yarn); });
+    if (spec != specs.end())
+      ++spec->yarns;
+    else
+      specs.push_back({&yarn, 1});
   }
-  UpdateListed(group);
+  if (!m_building) UpdateListed(group);
 }
 
 void TFlagLabelIndex::RemoveYarn(TCoveredYarn &yarn) {
@@ -56,11 +72,10 @@ void TFlagLabelIndex::RemoveYarn(TCoveredYarn &yarn) {
   yarns.erase(at);
   if (yarn.Index() == 0 && yarn.HasFlag()) --group->second.candidates;
   if (!yarn.IsOutdated()) {
-    m_key.clear();
-    yarn.AppendTwistSpecUtf8(m_key);
-    const auto spec = group->second.liveSpecs.find(m_key);
-    if (spec != group->second.liveSpecs.end() && --spec->second == 0)
-      group->second.liveSpecs.erase(spec);
+    auto &specs = group->second.liveSpecs;
+    const auto spec = std::find_if(specs.begin(), specs.end(),
+                                   [&](const TLiveSpec &s) { return SameSpec(s, yarn); });
+    if (spec != specs.end() && --spec->yarns == 0) specs.erase(spec);
   }
   if (yarns.empty()) {
     m_listed.erase(&group->first);
@@ -94,7 +109,10 @@ bool TFlagLabelIndex::UsedWithOtherSpec(std::string_view flagLabel,
                                         std::string_view twistSpec) const {
   const TLabelGroup *group = Find(flagLabel);
   if (!group || group->liveSpecs.empty()) return false;
-  return group->liveSpecs.size() >= 2 || group->liveSpecs.begin()->first != twistSpec;
+  if (group->liveSpecs.size() >= 2) return true;
+  m_key.clear();
+  group->liveSpecs.front().first->AppendTwistSpecUtf8(m_key);
+  return m_key != twistSpec;
 }
 
 bool TFlagLabelIndex::InListOrder(const TCoveredYarn *a, const TCoveredYarn *b) {

@@ -58,20 +58,31 @@ class TFlagLabelIndex {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  // A twist spec, by the first yarn that brought it (a yarn's spec never
+  // changes and it lives as long as the list), with the number of live
+  // yarns using it.
+  struct TLiveSpec {
+    const TCoveredYarn *first = nullptr;
+    int yarns = 0;
+  };
   struct TLabelGroup {
-    std::vector<TCoveredYarn *> yarns;               // every yarn with the label
-    std::unordered_map<std::string, int> liveSpecs;  // twist spec -> yarns of live cards
+    std::vector<TCoveredYarn *> yarns;  // every yarn with the label
+    // Twist specs of the yarns of live cards: almost always one, so a
+    // short vector beats a map.
+    std::vector<TLiveSpec> liveSpecs;
     int candidates = 0;  // flagged yarns 0 (any card): ListConflictingLabels' sources
   };
   using TLabelMap = std::unordered_map<std::string, TLabelGroup, Hash, std::equal_to<>>;
 
   const TLabelGroup *Find(std::string_view flagLabel) const;
   void UpdateListed(TLabelMap::iterator group);
+  static bool SameSpec(const TLiveSpec &spec, const TCoveredYarn &yarn);
 
   bool m_built = false;
+  bool m_building = false;  // Build fills m_listed once at its end
   TLabelMap m_byFlagLabel;
   std::unordered_map<std::string, std::vector<TCoveredYarn *>, Hash, std::equal_to<>> m_byFullLabel;
   // Groups with a conflict and at least one candidate (keys of m_byFlagLabel).
   std::unordered_set<const std::string *> m_listed;
-  std::string m_key;  // scratch for building labels
+  mutable std::string m_key;  // scratch for building labels
 };

@@ -2,25 +2,24 @@
 // (tools/erp-service, started per case against the case's own databases):
 // what reaches the ERP row, what the program keeps in memory, the operation
 // log, and every kind of failure.
-#include "data/actinguser.h"
-#include "support/apptest.h"
-#include "data/connectionsettings.h"
-#include "production/coveredyarn.h"
-#include "production/erpparamservice.h"
-#include "data/operationlog.h"
-#include "production/productiondata.h"
-#include "core/runlog.h"
-#include "production/techcards.h"
-#include "support/testdatabase.h"
-
-#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 #include <memory>
 
+#include "core/runlog.h"
+#include "data/actinguser.h"
+#include "data/connectionsettings.h"
+#include "data/operationlog.h"
+#include "production/coveredyarn.h"
+#include "production/erpparamservice.h"
+#include "production/productiondata.h"
+#include "production/techcards.h"
+#include "support/apptest.h"
+#include "support/erpserviceprocess.h"
+#include "support/testdatabase.h"
+
 namespace {
 
-constexpr int kWaitMs = 60000;  // guard against a hung service, not a timing check
 const QString kFailedBox = QStringLiteral("更新工艺单失败：\r\n");
 const QString kFlagDesc = QStringLiteral("修改单个工艺单的铝管标识");
 
@@ -39,11 +38,6 @@ TActingUser defaultUser() {
   return TActingUser{QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("PC-7")};
 }
 
-void pointServiceSettingAt(const QString &address) {
-  qputenv("KORVANE_ERP_SERVICE", address.toUtf8());
-  TDeploymentSettings::Reload();
-}
-
 // A loopback port on which nothing listens.
 quint16 closedPort() {
   QTcpServer server;
@@ -51,36 +45,12 @@ quint16 closedPort() {
   return server.serverPort();
 }
 
-// The erp-service on a free port against the ERP database the environment
-// names; the program's setting points at it. Stopped with SIGTERM, which
-// also ends a request waiting in --silent.
-class TErpService {
- public:
-  explicit TErpService(const QStringList &switches) {
-    m_process.start(QStringLiteral(ERP_SERVICE_PATH),
-                    QStringList{QStringLiteral("--port"), QStringLiteral("0")} + switches);
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(kWaitMs)) {
-    }
-    const QByteArray line = m_process.readLine().trimmed();
-    if (line.startsWith("listening on ")) m_port = quint16(line.mid(13).toInt());
-    pointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(m_port));
-  }
-  ~TErpService() {
-    m_process.terminate();
-    m_process.waitForFinished(kWaitMs);
-  }
-  quint16 Port() const { return m_port; }
-
- private:
-  QProcess m_process;
-  quint16 m_port = 0;
-};
-
 // One case's world: fresh databases holding kCards, the service in the
 // given mode, the cards read into a list of their own, every message box
 // answered and recorded.
 struct TWorld {
-  explicit TWorld(const QStringList &switches = {}) : service(switches) {
+  explicit TWorld(const QStringList &switches = {})
+      : service(QStringLiteral(ERP_SERVICE_PATH), switches) {
     db.ExecErp(kCards);
     cards = std::make_unique<TTechCards>();
     logStart = int(RunLogLines().size());
@@ -296,7 +266,7 @@ class TestTechCardUpdate : public QObject {
     if (setup == QLatin1String("delete card"))
       world.db.ExecErp(QStringLiteral("DELETE FROM ct_technology WHERE id = 1"));
     if (setup == QLatin1String("no service"))
-      pointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+      PointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
     if (setup == QLatin1String("short time-out")) SetErpServiceTimeoutForTests(200);
 
     TCoveredYarn &yarn = *card.Yarn(0);

@@ -12,6 +12,7 @@
 #include "ui/users/myaccount.h"
 #include "users/password.h"
 #include "modules/placeholders.h"
+#include "ui/flags/nylontubeflagmanager.h"
 #include "app/userbuttons.h"
 #include "ui/users/usermanager.h"
 

@@ -1,0 +1,26 @@
+#include "support/erpserviceprocess.h"
+
+#include "data/connectionsettings.h"
+
+namespace {
+constexpr int kWaitMs = 60000;  // guard against a hung service, not a timing check
+}
+
+void PointServiceSettingAt(const QString &address) {
+  qputenv("KORVANE_ERP_SERVICE", address.toUtf8());
+  TDeploymentSettings::Reload();
+}
+
+TErpService::TErpService(const QString &program, const QStringList &switches) {
+  m_process.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + switches);
+  while (!m_process.canReadLine() && m_process.waitForReadyRead(kWaitMs)) {
+  }
+  const QByteArray line = m_process.readLine().trimmed();
+  if (line.startsWith("listening on ")) m_port = quint16(line.mid(13).toInt());
+  PointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(m_port));
+}
+
+TErpService::~TErpService() {
+  m_process.terminate();
+  m_process.waitForFinished(kWaitMs);
+}

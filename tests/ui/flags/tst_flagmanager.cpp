@@ -1,0 +1,344 @@
+// "铝管标识" against the private MariaDB and the substitute ERP web service:
+// the usage tree, the no-flag grid and its save run, the stopped-card grid,
+// the popup menu, the conflict panel and the privilege rules.
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "flagtest.h"
+#include "production/techcards.h"
+#include "ui/flags/nylontubeflagmaker.h"
+#include "ui/flags/nylontubeflagmanager.h"
+
+namespace {
+// Tube 8: card 1's yarns carry 红三角+蓝A (nylon N1) and 本色; card 2's yarn 0
+// the same 红三角+蓝A for nylon N3, a conflict. Tubes 9, 10, A and b hold one
+// flagged yarn each. Cards 3 and 4 have yarns without a flag; 5 and 6 are
+// stopped.
+QList<TFlagCard> DemoCards() {
+  return {
+      {1, "8", "N1", "红三角+蓝A", "N2", "本色"},
+      {2, "8", "N3", "红三角+蓝A"},
+      {3, "12", "N4", "", "N5", ""},
+      {4, "12", "N6", ""},
+      {5, "8", "N1", "白点", {}, {}, true},
+      {6, "8", "N7", "黄点", "N8", "黄A", true},
+      {7, "10", "N9", "绿点"},
+      {8, "9", "N9", "绿点"},
+      {9, "b", "N9", "绿点"},
+      {10, "A", "N9", "绿点"},
+  };
+}
+
+QStringList ChildTexts(const QTreeWidget *tree, const QTreeWidgetItem *parent) {
+  QStringList texts;
+  const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+  for (int i = 0; i < count; ++i)
+    texts.append((parent ? parent->child(i) : tree->topLevelItem(i))->text(0));
+  return texts;
+}
+
+// The node at a path of texts from the roots, or null.
+QTreeWidgetItem *NodeAt(const QTreeWidget *tree, const QStringList &path) {
+  QTreeWidgetItem *node = nullptr;
+  for (const QString &text : path) {
+    const int count = node ? node->childCount() : tree->topLevelItemCount();
+    QTreeWidgetItem *next = nullptr;
+    for (int i = 0; i < count && !next; ++i) {
+      QTreeWidgetItem *child = node ? node->child(i) : tree->topLevelItem(i);
+      if (child->text(0) == text) next = child;
+    }
+    if (!next) return nullptr;
+    node = next;
+  }
+  return node;
+}
+
+QStringList Column(const QTableWidget *grid, int column) {
+  QStringList texts;
+  for (int row = 0; row < grid->rowCount(); ++row) texts.append(grid->item(row, column)->text());
+  return texts;
+}
+
+const QString kRedLabel = QStringLiteral("红三角+蓝A@8管");
+}  // namespace
+
+class TestFlagManager : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TFlagWorld> m_world;
+  TfrmNylonTubeFlagManager *m_frame = nullptr;
+
+  template <class T>
+  T *child(const char *name) const {
+    T *found = m_frame->findChild<T *>(QString::fromLatin1(name));
+    if (!found) qWarning("no %s", name);
+    return found;
+  }
+  QTreeWidget *tree() const { return child<QTreeWidget>("tvNylonTubeUsage"); }
+  QTableWidget *noFlag() const { return child<QTableWidget>("sgNoNylonTubeFlag"); }
+  QTableWidget *outdated() const { return child<QTableWidget>("sgOutdatedCY"); }
+  QPushButton *panel() const { return child<QPushButton>("pnConflictNylonFlag"); }
+  QAction *menuItem(const char *name) const {
+    return m_frame->PopupMenu()->findChild<QAction *>(QString::fromLatin1(name));
+  }
+  void open(const QList<TFlagCard> &cards, const QString &privileges = kAllFlagPrivileges) {
+    m_world = std::make_unique<TFlagWorld>(cards, privileges);
+    m_frame = m_world->OpenManager();
+    QVERIFY(m_frame);
+    QVERIFY(m_frame->Loaded());
+  }
+  void selectNode(const QStringList &path) {
+    QTreeWidgetItem *node = NodeAt(tree(), path);
+    QVERIFY2(node, qPrintable(path.join('/')));
+    tree()->setCurrentItem(node);
+  }
+  // Double-clicks a data cell, as the operator does (the press makes it current).
+  void doubleClick(QTableWidget *grid, int row, int column) {
+    const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+  }
+  int rowOfYarn(const QString &name) const { return int(Column(noFlag(), 2).indexOf(name)); }
+  void assign(const QString &yarnName, const QString &flag) {
+    const int row = rowOfYarn(yarnName);
+    QVERIFY2(row >= 0, qPrintable(yarnName));
+    noFlag()->item(row, 6)->setText(flag);
+  }
+
+ private slots:
+  void initTestCase() {
+    InitUsersTest();
+    RegisterModulesOnce();
+    QVERIFY2(TestDatabase::Available(), "the private MariaDB is not set up (run scripts/test)");
+  }
+  void cleanup() {
+    m_frame = nullptr;
+    m_world.reset();
+  }
+
+  void showsTreeGridsAndConflictPanel() {
+    open(DemoCards());
+    QVERIFY(panel()->isVisible());
+    QVERIFY(panel()->isEnabled());
+    QCOMPARE(panel()->text(), QStringLiteral("1个铝管标识有冲突，点击这里手工处理"));
+    // Numbers numerically, texts case-insensitively; stopped cards left out.
+    QCOMPARE(ChildTexts(tree(), nullptr), (QStringList{"8", "9", "10", "A", "b"}));
+    QTreeWidgetItem *tube8 = NodeAt(tree(), {"8"});
+    QCOMPARE(ChildTexts(tree(), tube8), (QStringList{"本色", "红"}));
+    QTreeWidgetItem *red = NodeAt(tree(), {"8", "红", kRedLabel});
+    QVERIFY(red);
+    QCOMPARE(ChildTexts(tree(), red), (QStringList{"N1*S捻(逆时针↺)", "N3*S捻(逆时针↺)"}));
+    QTreeWidgetItem *yarn = NodeAt(tree(), {"8", "红", kRedLabel, "N1*S捻(逆时针↺)"})->child(0);
+    QCOMPARE(yarn->text(0), QStringLiteral("B001*S捻"));
+    QCOMPARE(m_frame->NodeYarn(yarn), m_world->Yarn(1, 0));
+    // The colour node keeps the yarn that created it, the first in list
+    // order (descending batch numbers).
+    QCOMPARE(m_frame->NodeYarn(NodeAt(tree(), {"8", "红"})), m_world->Yarn(2, 0));
+
+    QCOMPARE(Column(noFlag(), 1), (QStringList{"GY-4", "GY-3", "GY-3"}));
+    QCOMPARE(Column(noFlag(), 2), (QStringList{"B004*S捻", "B003*S捻", "B003*Z捻"}));
+    QCOMPARE(Column(noFlag(), 5), (QStringList(3, "<未曾指定>")));
+    QCOMPARE(Column(noFlag(), 0), (QStringList{"1", "2", "3"}));
+    QCOMPARE(Column(outdated(), 2), (QStringList{"B006", "B005"}));
+    QCOMPARE(Column(outdated(), 6), (QStringList{"黄点\r\n黄A", "白点"}));
+    QCOMPARE(outdated()->rowHeight(0), 48);
+    QVERIFY(!child<QToolButton>("sbtSaveNylonTubeFlag")->isEnabled());
+    QVERIFY(!child<QToolButton>("sbtSaveOutdatedFlag")->isEnabled());
+  }
+
+  // Without the privileges: the grey panel, refused captions, the message
+  // boxes (没有) apart from the captions and hints (未).
+  void withoutPrivileges() {
+    open(DemoCards(), QStringLiteral("铝管标识."));
+    QVERIFY(panel()->isVisible());
+    QVERIFY(!panel()->isEnabled());
+    QCOMPARE(panel()->toolTip(), QStringLiteral("您未被授权：修改铝管标识"));
+    selectNode({"8", "红", kRedLabel, "N1*S捻(逆时针↺)", "B001*S捻"});
+    QVERIFY(m_frame->pmNylonTubeFlagPopup());
+    QCOMPARE(menuItem("miReassignNylonTubeFlag")->text(),
+             QStringLiteral("重新指定铝管标识(您未被授权：修改铝管标识)"));
+    QVERIFY(!menuItem("miClearNylonTubeFlag")->isEnabled());
+    QCOMPARE(menuItem("miMarkCyOutdated")->text(),
+             QStringLiteral("包纱标记为停产(您未被授权：修改停产状态)"));
+    QVERIFY(!menuItem("miMarkCyOutdated")->isEnabled());
+
+    doubleClick(noFlag(), 0, 2);
+    noFlag()->setFocus();
+    QTest::keyClick(noFlag(), Qt::Key_Delete);
+    doubleClick(outdated(), 0, 2);
+    QCOMPARE(m_world->responder.Texts(),
+             (QStringList{"您没有被授权：创建铝管标识", "您没有被授权：创建铝管标识",
+                          "您没有被授权：修改停产状态"}));
+    QCOMPARE(Column(outdated(), 7), (QStringList{"", ""}));
+  }
+
+  void popupOnlyOnYarnNodesWithCaptions() {
+    open(DemoCards());
+    selectNode({"8", "红"});
+    QVERIFY(!m_frame->pmNylonTubeFlagPopup());
+    tree()->setCurrentItem(nullptr);
+    QVERIFY(!m_frame->pmNylonTubeFlagPopup());
+    selectNode({"8", "红", kRedLabel, "N3*S捻(逆时针↺)", "B002*S捻"});
+    QVERIFY(m_frame->pmNylonTubeFlagPopup());
+    QCOMPARE(menuItem("miReassignNylonTubeFlag")->text(),
+             QStringLiteral("重新指定包纱 B002*S捻 的铝管标识"));
+    QCOMPARE(menuItem("miClearNylonTubeFlag")->text(),
+             QStringLiteral("清除包纱 B002*S捻 的铝管标识"));
+    QCOMPARE(menuItem("miMarkCyOutdated")->text(), QStringLiteral("包纱 B002 标记为停产"));
+    QVERIFY(menuItem("miMarkCyOutdated")->isVisible());
+  }
+
+  // Clearing the only yarn under tube 9 removes the tube; clearing one of
+  // two nylons under a label keeps the label, selected. A failed clear
+  // keeps the node and the flag.
+  void clearingRemovesEmptyAncestors() {
+    open(DemoCards());
+    selectNode({"9", "绿", "绿点@9管", "N9*S捻(逆时针↺)", "B008*S捻"});
+    m_frame->miClearNylonTubeFlagClick();
+    QCOMPARE(ChildTexts(tree(), nullptr), (QStringList{"8", "10", "A", "b"}));
+    QCOMPARE(m_world->Stored(8, "p16"), QStringLiteral("无"));
+    QVERIFY(Column(noFlag(), 2).contains("B008*S捻"));
+
+    selectNode({"8", "红", kRedLabel, "N3*S捻(逆时针↺)", "B002*S捻"});
+    m_frame->miClearNylonTubeFlagClick();
+    QCOMPARE(tree()->currentItem(), NodeAt(tree(), {"8", "红", kRedLabel}));
+    QVERIFY(panel()->isHidden());
+
+    m_world->DropFromErp(7);
+    selectNode({"10", "绿", "绿点@10管", "N9*S捻(逆时针↺)", "B007*S捻"});
+    m_frame->miClearNylonTubeFlagClick();
+    QVERIFY(NodeAt(tree(), {"10", "绿", "绿点@10管", "N9*S捻(逆时针↺)", "B007*S捻"}));
+    QCOMPARE(m_world->Yarn(7, 0)->Flag(), QStringLiteral("绿点"));
+    QVERIFY(!Column(noFlag(), 2).contains("B007*S捻"));
+  }
+
+  // The maker opens from a double-click on a row; OK puts its flag in the
+  // last column and enables the buttons. Double-clicks on the titles do
+  // nothing.
+  void doubleClickAssignsThroughTheMaker() {
+    open(DemoCards());
+    QTest::mouseDClick(noFlag()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                       QPoint(200, 5));
+    QTest::mouseDClick(outdated()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                       QPoint(200, 5));
+    QVERIFY(m_world->responder.Texts().isEmpty());
+    QString shown;
+    OnNextDialog([&shown](QDialog *dialog) {
+      auto *maker = qobject_cast<TdlgNylonTubeFlagMaker *>(dialog);
+      shown = maker->FlagText();
+      maker->SetFlagText(QStringLiteral("橙五星"));
+      maker->accept();
+    });
+    doubleClick(noFlag(), 0, 2);
+    QCOMPARE(shown, QStringLiteral("白点"));
+    QCOMPARE(noFlag()->item(0, 6)->text(), QStringLiteral("橙五星"));
+    QVERIFY(m_frame->RowChanged(0));
+    QVERIFY(child<QToolButton>("sbtSaveNylonTubeFlag")->isEnabled());
+    // Delete empties the assignment and, with nothing left, the buttons.
+    noFlag()->setFocus();
+    QTest::keyClick(noFlag(), Qt::Key_Delete);
+    QCOMPARE(noFlag()->item(0, 6)->text(), QString());
+    QVERIFY(!child<QToolButton>("sbtSaveNylonTubeFlag")->isEnabled());
+  }
+
+  // Three assigned rows, the second refused by the ERP: the first is saved
+  // and gone, the others stay (the refused yarn without the new flag in
+  // memory), the buttons stay usable, the tree shows the saved yarn.
+  void saveStopsAtTheFailedRow() {
+    open(DemoCards());
+    assign("B004*S捻", "橙五星");
+    assign("B003*S捻", "紫一杠");
+    assign("B003*Z捻", "紫二杠");
+    m_world->DropFromErp(3);
+    m_frame->sbtSaveNylonTubeFlagClick();
+    QCOMPARE(Column(noFlag(), 2), (QStringList{"B003*S捻", "B003*Z捻"}));
+    QCOMPARE(Column(noFlag(), 0), (QStringList{"1", "2"}));
+    QCOMPARE(m_world->Stored(4, "p16"), QStringLiteral("橙五星"));
+    QCOMPARE(m_world->Yarn(3, 0)->Flag(), QStringLiteral("无"));
+    QVERIFY(m_frame->RowChanged(0) && m_frame->RowChanged(1));
+    QVERIFY(child<QToolButton>("sbtSaveNylonTubeFlag")->isEnabled());
+    QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("B004*S捻"));
+    QCOMPARE(m_world->responder.requests.size(), 1);  // the refusal
+    QCOMPARE(m_world->OpLogRows(), 1);
+  }
+
+  // Two rows given one new flag for different nylons: the first is saved,
+  // the second refused before it reaches the ERP and stays changed.
+  void pendingRowsConflictingWithEachOther() {
+    open(DemoCards());
+    assign("B004*S捻", "橙五星");
+    assign("B003*S捻", "橙五星");
+    assign("B003*Z捻", "橙A");
+    m_frame->sbtSaveNylonTubeFlagClick();
+    QCOMPARE(m_world->responder.Texts(), (QStringList{"所选标识有冲突，请选择其它标识"}));
+    QCOMPARE(Column(noFlag(), 2), (QStringList{"B003*S捻", "B003*Z捻"}));
+    QCOMPARE(m_world->Stored(3, "p16"), QStringLiteral("无"));
+    QCOMPARE(m_world->Stored(3, "p133"), QStringLiteral("无"));
+    QVERIFY(m_frame->RowChanged(0));
+    QVERIFY(panel()->isVisible());  // still only the old conflict
+    QCOMPARE(panel()->text(), QStringLiteral("1个铝管标识有冲突，点击这里手工处理"));
+  }
+
+  // One operation group for one press; the only row saved leaves one
+  // empty row.
+  void savingEveryRowLeavesOneEmptyRow() {
+    open({{1, "8", "N1", "", "N2", ""}});
+    assign("B001*S捻", "红点");
+    assign("B001*Z捻", "蓝点");
+    m_frame->sbtSaveNylonTubeFlagClick();
+    QCOMPARE(noFlag()->rowCount(), 1);
+    QCOMPARE(Column(noFlag(), 2), (QStringList{""}));
+    QVERIFY(!m_frame->NoFlagRowYarn(0));
+    QCOMPARE(m_world->db.QueryApp("SELECT COUNT(DISTINCT op_group_id) FROM op_log"),
+             QStringLiteral("1"));
+    QCOMPARE(m_world->OpLogRows(), 2);
+    QVERIFY(!child<QToolButton>("sbtSaveNylonTubeFlag")->isEnabled());
+    QCOMPARE(ChildTexts(tree(), NodeAt(tree(), {"8"})), (QStringList{"红", "蓝"}));
+  }
+
+  // Resume marks toggle; the save resumes the marked cards and stops at a
+  // refused one, which stays marked.
+  void resumingStoppedCards() {
+    open(DemoCards());
+    doubleClick(outdated(), 0, 2);
+    doubleClick(outdated(), 1, 2);
+    doubleClick(outdated(), 1, 2);
+    QCOMPARE(Column(outdated(), 7), (QStringList{"是", ""}));
+    QVERIFY(child<QToolButton>("sbtSaveOutdatedFlag")->isEnabled());
+    doubleClick(outdated(), 1, 2);
+    m_world->DropFromErp(5);
+    QTest::mouseClick(child<QToolButton>("sbtSaveOutdatedFlag"), Qt::LeftButton);
+    QCOMPARE(m_world->Stored(6, "p_outdated"), QStringLiteral("0"));
+    QCOMPARE(Column(outdated(), 2), (QStringList{"B005"}));
+    QCOMPARE(Column(outdated(), 7), (QStringList{"是"}));
+    QVERIFY(child<QToolButton>("sbtSaveOutdatedFlag")->isEnabled());
+    QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("B006*S捻"));
+  }
+
+  // Stopping from the popup removes the node; a refused stop leaves it.
+  void stoppingFromTheTree() {
+    open(DemoCards());
+    m_world->DropFromErp(2);
+    const QStringList path{"8", "红", kRedLabel, "N3*S捻(逆时针↺)", "B002*S捻"};
+    selectNode(path);
+    m_frame->miMarkCyOutdatedClick();
+    QVERIFY(NodeAt(tree(), path));
+    QCOMPARE(outdated()->rowCount(), 2);
+
+    selectNode({"8", "红", kRedLabel, "N1*S捻(逆时针↺)", "B001*S捻"});
+    m_frame->miMarkCyOutdatedClick();
+    QVERIFY(!NodeAt(tree(), {"8", "红", kRedLabel, "N1*S捻(逆时针↺)"}));
+    QCOMPARE(m_world->Stored(1, "p_outdated"), QStringLiteral("1"));
+    QCOMPARE(Column(outdated(), 2), (QStringList{"B006", "B005", "B001"}));
+    QVERIFY(panel()->isHidden());
+  }
+};
+
+QTEST_MAIN(TestFlagManager)
+#include "tst_flagmanager.moc"
