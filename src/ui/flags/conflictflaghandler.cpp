@@ -16,6 +16,7 @@
 #include "gui/busy.h"
 #include "gui/glyph.h"
 #include "production/techcard.h"
+#include "ui/flags/shopfont.h"
 
 namespace {
 const QString kTitle = QStringLiteral("处理冲突的铝管标识");
@@ -59,10 +60,7 @@ TdlgConflictNylonTubeFlagHandler::~TdlgConflictNylonTubeFlagHandler() = default;
 void TdlgConflictNylonTubeFlagHandler::BuildForm() {
   setObjectName(QStringLiteral("dlgConflictNylonTubeFlagHandler"));
   setWindowTitle(kTitle);
-  QFont dialogFont = font();
-  dialogFont.setFamily(QStringLiteral("微软雅黑"));
-  dialogFont.setPixelSize(21);
-  setFont(dialogFont);
+  setFont(ShopFont(font(), 21));
   resize(933, 554);
   auto *rows = new QVBoxLayout(this);
   auto *columns = new QHBoxLayout;

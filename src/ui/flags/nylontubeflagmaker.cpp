@@ -16,6 +16,7 @@
 #include "production/techcard.h"
 #include "production/techcards.h"
 #include "ui/flags/patternpanel.h"
+#include "ui/flags/shopfont.h"
 
 namespace {
 const QString kTitle = QStringLiteral("选择铝管标识");
@@ -133,10 +134,7 @@ QWidget *TdlgNylonTubeFlagMaker::BuildPanelRow(Row row, const char *name) {
 void TdlgNylonTubeFlagMaker::BuildForm() {
   setObjectName(QStringLiteral("dlgNylonTubeFlagMaker"));
   setWindowTitle(kTitle);
-  QFont dialogFont = font();
-  dialogFont.setFamily(QStringLiteral("微软雅黑"));
-  dialogFont.setPixelSize(16);
-  setFont(dialogFont);
+  setFont(ShopFont(font(), 16));
   resize(1088, 510);
   auto *columns = new QHBoxLayout(this);
   columns->setContentsMargins(8, 8, 8, 8);

@@ -536,34 +536,20 @@ bool TfrmNylonTubeFlagManager::NoFlagDeleteKey() {
   return true;
 }
 
-void TfrmNylonTubeFlagManager::sbtSaveNylonTubeFlagClick() {
-  QTableWidget *grid = ui->sgNoNylonTubeFlag;
-  std::unique_ptr<TOperationRec> rec;  // one operation group for the whole press
-  QString firstSaved;
-  bool conflict = false;
+// Saves the pending rows from the top, reporting progress: a saved row is
+// removed (the last one emptied), the walk stops at the first row that
+// save refuses. One operation group for the whole walk.
+void TfrmNylonTubeFlagManager::SaveRows(QTableWidget *grid, const std::function<bool(int)> &pending,
+                                        const TSaveRow &save) {
+  std::unique_ptr<TOperationRec> rec;
   int row = 0;
   while (row < grid->rowCount()) {
     ReportProgress(row, grid->rowCount());
-    if (!RowChanged(row)) {
+    if (!pending(row)) {
       ++row;
       continue;
     }
-    TCoveredYarn *yarn = NoFlagRowYarn(row);
-    const QString flag = AssignedFlag(row);
-    // Rows waiting here are checked against the rows saved before them.
-    if (flag != kNoFlag &&
-        TechCards().FlagLabelUsedWithOtherSpec(TTechCard::FormatFlagLabel(flag, yarn->TubeSpec()),
-                                               yarn->TwistSpec())) {
-      conflict = true;
-      break;
-    }
-    const QString old = yarn->Flag();
-    yarn->SetFlag(flag);
-    if (!yarn->SaveFlag(rec)) {
-      yarn->SetFlag(old);  // the failure was shown; the row stays
-      break;
-    }
-    if (firstSaved.isEmpty()) firstSaved = yarn->Name();
+    if (!save(row, rec)) break;
     if (grid->rowCount() > 1) {
       grid->removeRow(row);
     } else {
@@ -571,9 +557,34 @@ void TfrmNylonTubeFlagManager::sbtSaveNylonTubeFlagClick() {
       break;
     }
   }
-  rec.reset();
   NumberRows(grid);
   grid->viewport()->update();
+}
+
+void TfrmNylonTubeFlagManager::sbtSaveNylonTubeFlagClick() {
+  QString firstSaved;
+  bool conflict = false;
+  SaveRows(
+      ui->sgNoNylonTubeFlag, [this](int row) { return RowChanged(row); },
+      [&](int row, std::unique_ptr<TOperationRec> &rec) {
+        TCoveredYarn *yarn = NoFlagRowYarn(row);
+        const QString flag = AssignedFlag(row);
+        // Rows waiting here are checked against the rows saved before them.
+        if (flag != kNoFlag &&
+            TechCards().FlagLabelUsedWithOtherSpec(
+                TTechCard::FormatFlagLabel(flag, yarn->TubeSpec()), yarn->TwistSpec())) {
+          conflict = true;
+          return false;
+        }
+        const QString old = yarn->Flag();
+        yarn->SetFlag(flag);
+        if (!yarn->SaveFlag(rec)) {
+          yarn->SetFlag(old);  // the failure was shown; the row stays
+          return false;
+        }
+        if (firstSaved.isEmpty()) firstSaved = yarn->Name();
+        return true;
+      });
   EnableNoFlagButtons(AnyRowChanged());
   BuildUsageTree(firstSaved);
   UpdateConflictPanel();
@@ -606,28 +617,19 @@ void TfrmNylonTubeFlagManager::sgOutdatedCYDblClick(int row, int) {
 
 void TfrmNylonTubeFlagManager::sbtSaveOutdatedFlagClick() {
   QTableWidget *grid = ui->sgOutdatedCY;
-  std::unique_ptr<TOperationRec> rec;
   QString firstName;
-  int row = 0;
-  while (row < grid->rowCount()) {
-    ReportProgress(row, grid->rowCount());
-    TTechCard *card = OutdatedRowCard(row);
-    if (!card || grid->item(row, ColResumed)->text().isEmpty()) {
-      ++row;
-      continue;
-    }
-    // A refused resume leaves the row marked; the run stops there.
-    if (!card->SetOutdated(false, rec)) break;
-    if (firstName.isEmpty()) firstName = card->HasYarn(0) ? card->Name(0) : card->Name(1);
-    if (grid->rowCount() > 1) {
-      grid->removeRow(row);
-    } else {
-      ResetGrid(grid);
-      break;
-    }
-  }
-  rec.reset();
-  NumberRows(grid);
+  SaveRows(
+      grid,
+      [this, grid](int row) {
+        return OutdatedRowCard(row) && !grid->item(row, ColResumed)->text().isEmpty();
+      },
+      [&](int row, std::unique_ptr<TOperationRec> &rec) {
+        TTechCard *card = OutdatedRowCard(row);
+        // A refused resume leaves the row marked; the walk stops there.
+        if (!card->SetOutdated(false, rec)) return false;
+        if (firstName.isEmpty()) firstName = card->HasYarn(0) ? card->Name(0) : card->Name(1);
+        return true;
+      });
   UpdateConflictPanel();
   BuildUsageTree(firstName);
   EnableOutdatedButtons(AnyRowResumed());

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ class QMenu;
 class QTableWidget;
 class QTreeWidgetItem;
 class TTreeViewSearcher;
+struct TOperationRec;
 namespace Ui {
 class frmNylonTubeFlagManager;
 }
@@ -96,6 +98,11 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
     int slot = -1;
   };
   void FillRows(QTableWidget *grid, const std::vector<TGridRow> &rows);
+  // Saves one pending row within the walk's operation group; false stops
+  // the walk with the row kept.
+  using TSaveRow = std::function<bool(int row, std::unique_ptr<TOperationRec> &rec)>;
+  void SaveRows(QTableWidget *grid, const std::function<bool(int row)> &pending,
+                const TSaveRow &save);
   // Leaves the grid with one empty data row.
   void ResetGrid(QTableWidget *grid);
   void NumberRows(QTableWidget *grid);

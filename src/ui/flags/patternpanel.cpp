@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/flags/shopfont.h"
+
 namespace {
 constexpr int kBevel = 3;
 }
@@ -16,10 +18,7 @@ TPatternPanel::TPatternPanel(const QString &caption, const QString &hint, const 
       m_hint(hint),
       m_background(background),
       m_textColour(textColour) {
-  QFont panelFont = font();
-  panelFont.setFamily(QStringLiteral("微软雅黑"));
-  panelFont.setPixelSize(fontPixels);
-  setFont(panelFont);
+  setFont(ShopFont(font(), fontPixels));
   if (!hint.isEmpty()) setToolTip(hint);
   setMinimumSize(40, 40);
 }

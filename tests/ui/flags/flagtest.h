@@ -11,6 +11,7 @@
 #include "support/testdatabase.h"
 #include "support/userstest.h"
 
+class QListWidget;
 class TCoveredYarn;
 class TTechCard;
 class TfrmNylonTubeFlagManager;
@@ -53,6 +54,9 @@ class TFlagWorld {
   std::unique_ptr<TModuleHost> host;
   TMessageResponder responder;
 };
+
+// The texts of a list's lines, in order.
+QStringList ListLines(const QListWidget *list);
 
 // Runs act on the next modal dialog once it shows (from the event loop of
 // its exec), so a test never blocks on it.

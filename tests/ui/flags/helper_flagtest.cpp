@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QListWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -93,4 +94,10 @@ void OnNextDialog(std::function<void(QDialog *)> act) {
     act(dialog);
   });
   timer->start();
+}
+
+QStringList ListLines(const QListWidget *list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts.append(list->item(i)->text());
+  return texts;
 }

@@ -27,11 +27,6 @@ QList<TFlagCard> ConflictCards() {
   };
 }
 
-QStringList lines(const QListWidget *list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i) texts.append(list->item(i)->text());
-  return texts;
-}
 }  // namespace
 
 class TestConflictHandler : public QObject {
@@ -92,7 +87,7 @@ class TestConflictHandler : public QObject {
   // sorted. Nothing selected: the buttons do nothing.
   void listsLabelsAndYarns() {
     open(ConflictCards());
-    QCOMPARE(lines(labels()), (QStringList{"蓝点@8管", "红点@8管"}));
+    QCOMPARE(ListLines(labels()), (QStringList{"蓝点@8管", "红点@8管"}));
     QCOMPARE(labels()->currentRow(), 0);
     QCOMPARE(yarns()->count(), 2);
     QVERIFY(yarns()->item(0)->text().startsWith("B004*S捻"));
@@ -113,7 +108,7 @@ class TestConflictHandler : public QObject {
     selectYarns({"B001*S捻", "B002*S捻", "B003*S捻"});
     press("sbtClearNylonFlags");
     QVERIFY(!AppBusyActive());
-    QCOMPARE(lines(labels()), (QStringList{"蓝点@8管"}));
+    QCOMPARE(ListLines(labels()), (QStringList{"蓝点@8管"}));
     QCOMPARE(labels()->currentRow(), 0);
     QCOMPARE(yarns()->count(), 2);
     QCOMPARE(m_world->Stored(2, "p16"), QStringLiteral("无"));
@@ -143,7 +138,7 @@ class TestConflictHandler : public QObject {
              QStringLiteral("批量调整有冲突的铝管标识：把有冲突的工艺单设为停产状态"));
     QCOMPARE(m_world->responder.requests.size(), 1);  // card 1 refused
     // Card 1 is gone from the ERP, so the reload leaves 红点 to card 2 alone.
-    QCOMPARE(lines(labels()), (QStringList{"蓝点@8管"}));
+    QCOMPARE(ListLines(labels()), (QStringList{"蓝点@8管"}));
   }
 
   // The flag module stays open behind the dialog: the reload drops its

@@ -36,11 +36,6 @@ QStringList selection(const TdlgNylonTubeFlagMaker &maker) {
           maker.Selected(TdlgNylonTubeFlagMaker::SecondShape)->Hint()};
 }
 
-QStringList lines(const QListWidget *list) {
-  QStringList texts;
-  for (int i = 0; i < list->count(); ++i) texts.append(list->item(i)->text());
-  return texts;
-}
 }  // namespace
 
 class TestFlagMaker : public QObject {
@@ -66,7 +61,7 @@ class TestFlagMaker : public QObject {
     QVERIFY(!maker->findChild<QCheckBox *>("chbAdd2ndPattern")->isChecked());
     QVERIFY(maker->findChild<QGroupBox *>("gb2nd")->isHidden());
     QCOMPARE(maker->FlagText(), QStringLiteral("白点"));
-    const QStringList unused = lines(maker->findChild<QListWidget *>("lbxUnusedFlag"));
+    const QStringList unused = ListLines(maker->findChild<QListWidget *>("lbxUnusedFlag"));
     QCOMPARE(unused.size(), 7 * 17 - 3);
     QCOMPARE(unused.first(), QStringLiteral("白三角"));
     QCOMPARE(unused.last(), QStringLiteral("紫Z"));
