@@ -123,7 +123,7 @@ class TestModuleButtons : public QObject {
 
   void thePlainModulesShowNotImplemented() {
     QVERIFY(m_host->LogIn(QStringLiteral("admin")));
-    for (int i = 2; i < 5; ++i) {
+    for (int i = 3; i < 5; ++i) {  // 铝管标识 (2) is built
       QTest::mouseClick(button(i), Qt::LeftButton);
       TfrmModuleBase *frame = AppModules().ActiveModule();
       QCOMPARE(frame->Caption(), button(i)->text());
