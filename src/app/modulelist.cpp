@@ -1,8 +1,9 @@
 #include "app/modulelist.h"
 
-#include "ui/users/myaccount.h"
 #include "modules/placeholders.h"
 #include "ui/flags/nylontubeflagmanager.h"
+#include "ui/techcards/techcardsviewer.h"
+#include "ui/users/myaccount.h"
 #include "ui/users/usermanager.h"
 
 void RegisterAllModules() {

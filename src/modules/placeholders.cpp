@@ -17,8 +17,3 @@ void registerLTPlanModule() {
       QStringLiteral("络筒计划.,络筒计划.新建计划,络筒计划.修改计划,络筒计划.删除计划"),
       QStringLiteral("PLAN_MANAGER_ICON"));
 }
-
-void registerTechCardsViewerModule() {
-  RegisterPlainModule("TfrmTechCardsViewer", QStringLiteral("工艺参数"), QStringLiteral("工艺参数"),
-                      QStringLiteral("TECHCARDS_VIEWER_ICON"));
-}

@@ -1,5 +1,7 @@
 #include "modules/searchwords.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsSeparator(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
@@ -39,9 +41,13 @@ QStringList SplitSearchWords(const QString &text) {
 }
 
 QString FoldAsciiCase(const QString &text) {
+  // Searches fold every item's text: a text without a small letter (batch
+  // numbers, Chinese names) is handed back shared, without a copy.
+  const auto isSmall = [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); };
+  if (std::none_of(text.begin(), text.end(), isSmall)) return text;
   QString folded = text;
   for (QChar &c : folded)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+    if (isSmall(c)) c = QChar(c.unicode() - 'a' + 'A');
   return folded;
 }
 

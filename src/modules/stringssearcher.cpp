@@ -24,6 +24,8 @@ QVariant TStringsSearcher::GetItemObject(int index) {
 QString TStringsSearcher::GetItemText(int index) {
   const QAbstractItemModel *model = Control();
   if (!model) return QString();
+  // A plain list: the line itself, without building a joined copy.
+  if (model->columnCount() == 1) return model->index(index, 0).data(Qt::DisplayRole).toString();
   QStringList columns;
   for (int c = 0; c < model->columnCount(); ++c)
     columns.append(model->index(index, c).data(Qt::DisplayRole).toString());

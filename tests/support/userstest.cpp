@@ -5,16 +5,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "modules/appmodules.h"
-#include "gui/glyph.h"
+#include "app/modulelist.h"
+#include "app/userbuttons.h"
 #include "core/identity.h"
 #include "data/messages.h"
-#include "ui/users/myaccount.h"
+#include "gui/glyph.h"
+#include "modules/appmodules.h"
 #include "users/password.h"
-#include "modules/placeholders.h"
-#include "ui/flags/nylontubeflagmanager.h"
-#include "app/userbuttons.h"
-#include "ui/users/usermanager.h"
 
 void InitUsersTest() {
   QStandardPaths::setTestModeEnabled(true);
@@ -24,11 +21,7 @@ void InitUsersTest() {
 
 void RegisterModulesOnce() {
   if (!AppModules().ModuleClasses().isEmpty()) return;
-  registerMyAccountModule();
-  registerUserManagerModule();
-  registerNylonTubeFlagModule();
-  registerLTPlanModule();
-  registerTechCardsViewerModule();
+  RegisterAllModules();
 }
 
 QString StoredUserColumn(const TestDatabase &db, const QString &column, const QString &loginId) {
