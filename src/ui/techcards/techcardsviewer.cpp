@@ -109,7 +109,6 @@ void TfrmTechCardsViewer::SetUpWidgets() {
           &TfrmTechCardsViewer::tvParamsSelectionChanged);
 
   ui->vle->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  ui->vle->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   ui->vle->viewport()->installEventFilter(this);
 }
 
@@ -284,9 +283,8 @@ void TfrmTechCardsViewer::LocateSearchItem(TSearcher *searcher, int index) {
 }
 
 void TfrmTechCardsViewer::vleResize() {
-  const int half = ui->vle->viewport()->width() / 2;
-  ui->vle->horizontalHeader()->setDefaultSectionSize(half);
-  ui->vle->horizontalHeader()->resizeSection(0, half);
+  // The value column stretches over the other half.
+  ui->vle->horizontalHeader()->resizeSection(0, ui->vle->viewport()->width() / 2);
 }
 
 bool TfrmTechCardsViewer::eventFilter(QObject *watched, QEvent *event) {
