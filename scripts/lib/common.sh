@@ -6,7 +6,7 @@ KORVANE_PACKAGES="cmake ninja-build g++ pkg-config python3 qt6-base-dev qt6-char
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libmariadb-dev libsimdjson-dev libsodium-dev
   libzip-dev libxlsxwriter-dev libcpp-httplib-dev mariadb-server mariadb-client fonts-noto-cjk xvfb xauth
   g++-mingw-w64-x86-64 iputils-ping imagemagick poppler-utils xdotool libqrencode-dev zbar-tools
-  cups cups-client libcups2-dev fonts-wqy-microhei"
+  cups cups-client libcups2-dev fonts-wqy-microhei fonts-noto-color-emoji"
 
 ensure_packages() {
   local missing=()
