@@ -1,7 +1,8 @@
 # korvane_add_test(NAME tst_x SOURCES a.cpp ... LIBS lib ...)
 # One executable per test, run offscreen by CTest. Tests that need the
-# private MariaDB read its address from the KORVANE_TEST_* variables that
-# scripts/test exports (see tests/support/testdatabase.h).
+# private MariaDB read its address from the KORVANE_DB_PORT, _SOCKET, _USER
+# and _PASSWORD variables that scripts/test exports, with KORVANE_TEST_RUN=1
+# so a missing server fails them (see tests/support/testdatabase.h).
 function(korvane_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

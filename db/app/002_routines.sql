@@ -21,6 +21,10 @@
 -- with the next print count (has_printed), so the rows that carry the date's
 -- highest has_printed are exactly the rows of the version printed last.
 SET NAMES utf8mb4;
+-- Routines keep the sql_mode they are created under: strict, so a value too
+-- long for its column is refused inside them too, whatever the server's mode.
+SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@sql_mode) > 0, @@sql_mode,
+                          CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'STRICT_TRANS_TABLES'));
 
 DELIMITER //
 

@@ -1,6 +1,10 @@
 -- Application database: triggers that complete rows the program inserts
 -- without naming every column. Re-runnable.
 SET NAMES utf8mb4;
+-- Triggers keep the sql_mode they are created under: strict, so a value too
+-- long for its column is refused inside them too, whatever the server's mode.
+SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@sql_mode) > 0, @@sql_mode,
+                          CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'STRICT_TRANS_TABLES'));
 
 DELIMITER //
 

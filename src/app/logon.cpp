@@ -2,6 +2,7 @@
 
 #include "modules/appmodules.h"
 #include "gui/busy.h"
+#include "gui/outermostloop.h"
 #include "users/cardreader.h"
 #include "data/dm.h"
 #include "core/format.h"
@@ -216,9 +217,12 @@ void TLogOnSequence::SetIdleWatch(bool on) {
 void TLogOnSequence::OnLogOff(bool idle) {
   AppBusy(false);
   m_main.LogOffButton()->setEnabled(false);
+  // The log-off may arrive inside a module's message box: the box ends as if
+  // declined, and its handler returns before the module's frame is freed.
+  RejectModalWindows();
   AppModules().CloseAll();
   AppModules().DisableButtons();
-  PostUserMessage(&m_main, UM_LOG_ON, idle ? 1 : 0);
+  RunAtOutermostLoop(this, [this, idle] { PostUserMessage(&m_main, UM_LOG_ON, idle ? 1 : 0); });
 }
 
 void TLogOnSequence::OnLogOn(bool idle) {

@@ -1,27 +1,29 @@
 // The program's main body: the facilities in their fixed order, the main
 // window, the message loop, and the finalisation in reverse order with the
 // run log's end line last.
-#include "core/appconfig.h"
-#include "app/application.h"
-#include "gui/busy.h"
-#include "data/dm.h"
-#include "production/erpparamservice.h"
-#include "gui/glyph.h"
-#include "core/identity.h"
-#include "users/cardreader.h"
-#include "app/logon.h"
-#include "app/mainwindow.h"
-#include "app/modulelist.h"
-#include "production/productiondata.h"
-#include "gui/messageboxdialog.h"
-#include "app/options.h"
-#include "gui/progress.h"
-#include "core/runlog.h"
-
-#include <QTextStream>
 #include <QThread>
 #include <exception>
 #include <memory>
+
+#include "app/application.h"
+#include "app/logon.h"
+#include "app/mainwindow.h"
+#include "app/modulelist.h"
+#include "app/options.h"
+#include "app/singleinstance.h"
+#include "core/appconfig.h"
+#include "core/identity.h"
+#include "core/instancelock.h"
+#include "core/runlog.h"
+#include "core/startupfailure.h"
+#include "data/dm.h"
+#include "gui/busy.h"
+#include "gui/glyph.h"
+#include "gui/messageboxdialog.h"
+#include "gui/progress.h"
+#include "production/erpparamservice.h"
+#include "production/productiondata.h"
+#include "users/cardreader.h"
 
 namespace {
 const QString ApplicationTitle = QStringLiteral("Korvane");
@@ -30,16 +32,19 @@ constexpr int StartDelayMs = 10000;
 
 int Run(int &argc, char **argv) {
   InitIdentity();
+  // Made before the run log: a second instance must be able to say so
+  // without having truncated the first one's log.
+  TKorvaneApplication application(argc, argv);
+  QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+  InstallQtMessageBox();
+  const TAppOptions options = ParseOptions(QCoreApplication::arguments());
+  if (!EnsureSingleInstance(options)) return 0;
   StartRunLog();
   InitResources();
   InitAppConfig();
 
-  TKorvaneApplication application(argc, argv);
-  QGuiApplication::setApplicationDisplayName(ApplicationTitle);
-  InstallQtMessageBox();
   // Calls to the ERP's web service show the busy animation while they wait.
   InstallErpServiceBusyHook(AppBusy);
-  const TAppOptions options = ParseOptions(QCoreApplication::arguments());
   if (options.Delay) QThread::msleep(StartDelayMs);
 
   RegisterAllModules();
@@ -58,6 +63,7 @@ int Run(int &argc, char **argv) {
   mainWindow.reset();
   FreeProductionData();
   StopRunLog();
+  ReleaseInstanceLock();
   return exitCode;
 }
 }  // namespace
@@ -68,7 +74,7 @@ int main(int argc, char *argv[]) {
   } catch (const std::exception &error) {
     // Only start-up failures get here (the run log or the configuration
     // file cannot be made); the event loop shows its own errors.
-    QTextStream(stderr) << QString::fromLocal8Bit(error.what()) << Qt::endl;
+    ReportStartupFailure(ApplicationTitle, QString::fromLocal8Bit(error.what()));
     StopRunLog();
     return 1;
   }

@@ -19,8 +19,8 @@ MessageHandler &CurrentHandler() {
 }  // namespace
 
 MsgButton ShowMessage(const QString &text, MsgIcon icon, MsgButtons buttons,
-                      MsgButton defaultButton) {
-  const MessageRequest request{text, icon, buttons, defaultButton};
+                      MsgButton defaultButton, const QString &caption) {
+  const MessageRequest request{text, icon, buttons, defaultButton, caption};
   // Copy: a handler may install another one while it runs.
   const MessageHandler handler = CurrentHandler();
   return handler(request);

@@ -16,11 +16,12 @@ struct MessageRequest {
   MsgIcon icon = MsgIcon::Information;
   MsgButtons buttons = int(MsgButton::Ok);
   MsgButton defaultButton = MsgButton::Ok;
+  QString caption;  // empty: the program's title
 };
 using MessageHandler = std::function<MsgButton(const MessageRequest &)>;
 
 MsgButton ShowMessage(const QString &text, MsgIcon icon = MsgIcon::Information,
                       MsgButtons buttons = int(MsgButton::Ok),
-                      MsgButton defaultButton = MsgButton::Ok);
+                      MsgButton defaultButton = MsgButton::Ok, const QString &caption = {});
 // Returns the previous handler so a test can restore it.
 MessageHandler InstallMessageBoxHandler(MessageHandler handler);

@@ -1,15 +1,14 @@
 #include "data/connectionsettings.h"
 
-#include "core/identity.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
-
 #include <memory>
 #include <vector>
+
+#include "core/identity.h"
 
 namespace {
 
@@ -79,13 +78,15 @@ TDeploymentSettings TDeploymentSettings::Load() {
   TDeploymentSettings d;
   d.appDb = defaults(QStringLiteral("AppDB"));
   d.erpDb = defaults(QStringLiteral("ErpDB"));
+  d.appDb.strictMode = true;
   d.erpServiceAddress = QStringLiteral("127.0.0.1:8082");
   const QString file = settingsFile();
   if (!file.isEmpty()) {
     QSettings ini(file, QSettings::IniFormat);
     readIni(ini, QStringLiteral("AppDB"), d.appDb);
     readIni(ini, QStringLiteral("ErpDB"), d.erpDb);
-    d.erpServiceAddress = ini.value(QStringLiteral("ErpService/Address"), d.erpServiceAddress).toString();
+    d.erpServiceAddress =
+        ini.value(QStringLiteral("ErpService/Address"), d.erpServiceAddress).toString();
     d.updatePublicKey = ini.value(QStringLiteral("Update/PublicKey")).toString();
     d.updateSecretKeyFile = ini.value(QStringLiteral("Update/SecretKeyFile")).toString();
   }

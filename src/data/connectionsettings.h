@@ -19,9 +19,13 @@ struct TConnectionSettings {
   QString user;
   QString password;
   QString database;
-  QString socket;          // unix socket; empty = TCP to host:port
+  QString socket;  // unix socket; empty = TCP to host:port
   int connectTimeoutSeconds = 300;
   int readTimeoutSeconds = 0;  // 0 = the client's default (none)
+  // Adds STRICT_TRANS_TABLES to each session's sql_mode (keeping the rest),
+  // so a value too long for its column is refused, never cut silently. Our
+  // own database only: the ERP's is another program's.
+  bool strictMode = false;
 };
 
 struct TDeploymentSettings {

@@ -1,15 +1,19 @@
 #include "data/dbconnection.h"
 
+#include <mysql.h>
+
 #include "core/appclock.h"
 #include "data/clientlibrary.h"
 #include "data/sqlerror.h"
-
-#include <mysql.h>
 
 namespace {
 // Character set of both connections. utf8mb4 rather than the three-byte
 // "utf8": a four-byte character in a card or a name must arrive intact.
 constexpr const char *kCharset = "utf8mb4";
+// The server's mode with strict checks added (once).
+constexpr const char *kStrictMode =
+    "SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@sql_mode) > 0, @@sql_mode, "
+    "CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'STRICT_TRANS_TABLES'))";
 }  // namespace
 
 TDbLink::TDbLink(const TConnectionSettings &settings) : m_settings(settings) {}
@@ -47,6 +51,12 @@ void TDbLink::Open() {
     mysql_close(mysql);
     throw ESqlError(code, text);
   }
+  if (m_settings.strictMode && mysql_query(mysql, kStrictMode) != 0) {
+    const int code = int(mysql_errno(mysql));
+    const QString text = QString::fromUtf8(mysql_error(mysql));
+    mysql_close(mysql);
+    throw ESqlError(code, text);
+  }
   m_mysql = mysql;
   ++m_generation;
   m_inTransaction = false;
@@ -77,7 +87,8 @@ void TDbLink::ExecDirect(const QByteArray &sql) {
 
 void TDbLink::ThrowLastError(const QString &context) {
   const int code = m_mysql ? int(mysql_errno(m_mysql)) : 2006;
-  QString text = m_mysql ? QString::fromUtf8(mysql_error(m_mysql)) : QStringLiteral("MySQL server has gone away");
+  QString text = m_mysql ? QString::fromUtf8(mysql_error(m_mysql))
+                         : QStringLiteral("MySQL server has gone away");
   const QString state = m_mysql ? QString::fromLatin1(mysql_sqlstate(m_mysql)) : QString();
   if (!context.isEmpty()) text = context + QStringLiteral(": ") + text;
   throw ESqlError(code, text, state);

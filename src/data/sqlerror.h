@@ -24,11 +24,28 @@ class ESqlError : public EKorvaneError {
   QString SqlState() const { return m_sqlState; }
   // 2013 lost during query, 2006 gone away (the next statement after a
   // server restart), 1927 connection killed by the server.
-  bool IsLostConnection() const { return m_code == 2013 || m_code == 2006 || m_code == 1927; }
+  // A loss after COMMIT was sent is not one of them (EResultUnknown).
+  bool IsLostConnection() const {
+    return !m_resultUnknown && (m_code == 2013 || m_code == 2006 || m_code == 1927);
+  }
+  bool ResultUnknown() const { return m_resultUnknown; }
+
+ protected:
+  bool m_resultUnknown = false;
 
  private:
   int m_code;
   QString m_sqlState;
+};
+
+// The connection was lost after COMMIT had been sent: the server may have
+// committed the unit or not. Nothing may run it again on its own; the caller
+// tells the user to look before repeating it.
+class EResultUnknown : public ESqlError {
+ public:
+  EResultUnknown(int code, const QString &message) : ESqlError(code, message) {
+    m_resultUnknown = true;
+  }
 };
 
 class EDataError : public EKorvaneError {

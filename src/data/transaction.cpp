@@ -33,7 +33,19 @@ QString TTransaction::MakeName(const QString &databaseName) {
 void TTransaction::StartTransaction() {
   if (Active()) return;
   TDbLink &link = m_connection.FreeLink();
-  link.ExecDirect(QByteArrayLiteral("START TRANSACTION"));
+  try {
+    link.ExecDirect(QByteArrayLiteral("START TRANSACTION"));
+  } catch (const ESqlError &e) {
+    if (!e.IsLostConnection()) throw;
+    // Nothing of the unit has run yet, so starting it again is safe: a link
+    // that died while idle (server restart, idle time-out, killed session)
+    // is reopened here instead of failing every unit until another query
+    // heals it.
+    LogWarning(Format(QStringLiteral("数据库[%s]连接中断，重新连接后再次执行：%s"),
+                      {m_connection.ComponentName(), e.Message()}));
+    link.Reconnect();
+    link.ExecDirect(QByteArrayLiteral("START TRANSACTION"));
+  }
   link.SetInTransaction(true);
   m_link = &link;
 }
@@ -41,15 +53,28 @@ void TTransaction::StartTransaction() {
 void TTransaction::End(const char *sql) {
   if (!Active()) return;
   TDbLink *link = m_link;
+  const bool commit = sql[0] == 'C';
   // The link is given back whatever the server says: after a failed COMMIT
   // or ROLLBACK the server has ended (or lost) the transaction anyway.
   m_link = nullptr;
   link->SetInTransaction(false);
-  link->ExecDirect(QByteArray(sql));
+  try {
+    link->ExecDirect(QByteArray(sql));
+  } catch (const ESqlError &e) {
+    if (!e.IsLostConnection()) throw;
+    link->Close();  // reopened by the next statement
+    // A lost ROLLBACK rolled back all the same; a lost COMMIT may have
+    // committed, so the unit must not be run again as if it had failed.
+    if (!commit) throw;
+    const QString message = Format(QStringLiteral("事务[%s]提交时数据库连接中断，提交结果未知：%s"),
+                                   {m_name, e.Message()});
+    LogError(message);
+    throw EResultUnknown(e.Code(), message);
+  }
 #ifndef NDEBUG
-  LogDebug(Format(QStringLiteral("DATABASE > %s: [%s] %s"),
-                  {m_connection.DatabaseName(),
-                   QString::fromLatin1(sql[0] == 'C' ? "Commit" : "RollBack"), m_name}));
+  LogDebug(Format(
+      QStringLiteral("DATABASE > %s: [%s] %s"),
+      {m_connection.DatabaseName(), QString::fromLatin1(commit ? "Commit" : "RollBack"), m_name}));
 #endif
 }
 

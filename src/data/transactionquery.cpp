@@ -1,11 +1,5 @@
 #include "data/transactionquery.h"
 
-#include "data/dbconnection.h"
-#include "core/format.h"
-#include "core/runlog.h"
-#include "data/sqlparams.h"
-#include "data/transaction.h"
-
 #include <mysql.h>
 
 #include <QTimeZone>
@@ -13,6 +7,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+
+#include "core/format.h"
+#include "core/runlog.h"
+#include "data/dbconnection.h"
+#include "data/sqlparams.h"
+#include "data/transaction.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ bool isTimeType(enum_field_types t) {
 }
 bool isBinary(const MYSQL_FIELD &f) {
   return f.charsetnr == 63 && (f.type == MYSQL_TYPE_BLOB || f.type == MYSQL_TYPE_TINY_BLOB ||
-                              f.type == MYSQL_TYPE_MEDIUM_BLOB || f.type == MYSQL_TYPE_LONG_BLOB ||
-                              f.type == MYSQL_TYPE_VAR_STRING || f.type == MYSQL_TYPE_STRING);
+                               f.type == MYSQL_TYPE_MEDIUM_BLOB || f.type == MYSQL_TYPE_LONG_BLOB ||
+                               f.type == MYSQL_TYPE_VAR_STRING || f.type == MYSQL_TYPE_STRING);
 }
 
 // Initial buffer of a text column of a streamed result; longer values are
@@ -163,7 +163,8 @@ struct TTransactionQuery::Impl {
     for (size_t k = 0; k < n; ++k) {
       auto it = params.find(parsed.names[k]);
       if (it == params.end() || it->second.kind == ParamValue::Unset)
-        throw EDataError(QStringLiteral("parameter :%1 has no value").arg(QString::fromStdString(parsed.names[k])));
+        throw EDataError(QStringLiteral("parameter :%1 has no value")
+                             .arg(QString::fromStdString(parsed.names[k])));
       ParamValue &v = it->second;
       MYSQL_BIND &b = binds[k];
       std::memset(&b, 0, sizeof b);
@@ -261,7 +262,8 @@ struct TTransactionQuery::Impl {
       }
     }
     mysql_free_result(meta);
-    if (mysql_stmt_bind_result(stmt, resultBinds.data()) != 0) throwStmtError(QStringLiteral("bind"));
+    if (mysql_stmt_bind_result(stmt, resultBinds.data()) != 0)
+      throwStmtError(QStringLiteral("bind"));
     active = true;
     log("Fetch", sql);
     fetch();
@@ -286,7 +288,8 @@ struct TTransactionQuery::Impl {
     for (unsigned k = 0; k < columns.size(); ++k) {
       Column &c = columns[k];
       MYSQL_BIND &b = resultBinds[k];
-      if (!c.error || c.isNull || (b.buffer_type != MYSQL_TYPE_STRING && b.buffer_type != MYSQL_TYPE_BLOB))
+      if (!c.error || c.isNull ||
+          (b.buffer_type != MYSQL_TYPE_STRING && b.buffer_type != MYSQL_TYPE_BLOB))
         continue;
       const unsigned long needed = c.length + 1;
       c.text.resize(std::max<unsigned long>(needed, (unsigned long)c.text.size() * 2));
@@ -321,6 +324,14 @@ struct TTransactionQuery::Impl {
     try {
       step();
     } catch (const ESqlError &e) {
+      // Lost after COMMIT was sent: the transaction has ended one way or
+      // the other, and running the step again could write it twice.
+      if (e.ResultUnknown()) {
+        freeStatement();
+        active = false;
+        eof = true;
+        throw;
+      }
       if (!e.IsLostConnection()) {
         rollbackQuietly();
         throw;
@@ -333,6 +344,7 @@ struct TTransactionQuery::Impl {
       try {
         step();
       } catch (const ESqlError &again) {
+        if (again.ResultUnknown()) throw;
         if (again.IsLostConnection())
           reconnectAfterLoss();
         else
@@ -365,7 +377,8 @@ struct TTransactionQuery::Impl {
       drainResults();
       transaction().Rollback();
     } catch (const EKorvaneError &e) {
-      LogWarning(Format(QStringLiteral("事务[%s]回滚失败：%s"), {transaction().Name(), e.Message()}));
+      LogWarning(
+          Format(QStringLiteral("事务[%s]回滚失败：%s"), {transaction().Name(), e.Message()}));
       transaction().Abandon();
     }
   }
@@ -537,7 +550,8 @@ int TTransactionQuery::FieldIndex(std::string_view name) const {
 int TTransactionQuery::FieldIndexOrThrow(std::string_view name) const {
   const int index = FieldIndex(name);
   if (index < 0)
-    throw EDataError(QStringLiteral("Field not found : \"%1\"").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+    throw EDataError(QStringLiteral("Field not found : \"%1\"")
+                         .arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
   return index;
 }
 
@@ -578,7 +592,8 @@ qint64 TTransactionQuery::AsInt(int index) const {
   if (!ok) {
     const double real = AsString(index).trimmed().toDouble(&ok);
     if (ok) return qint64(real);
-    throw EDataError(QStringLiteral("field %1 is not an integer").arg(QString::fromStdString(c.name)));
+    throw EDataError(
+        QStringLiteral("field %1 is not an integer").arg(QString::fromStdString(c.name)));
   }
   return v;
 }
@@ -590,7 +605,9 @@ double TTransactionQuery::AsDouble(int index) const {
   if (isRealType(c.type)) return c.d;
   bool ok = false;
   const double v = AsString(index).trimmed().toDouble(&ok);
-  if (!ok) throw EDataError(QStringLiteral("field %1 is not a number").arg(QString::fromStdString(c.name)));
+  if (!ok)
+    throw EDataError(
+        QStringLiteral("field %1 is not a number").arg(QString::fromStdString(c.name)));
   return v;
 }
 
@@ -605,8 +622,10 @@ QDateTime TTransactionQuery::AsDateTime(int index) const {
   }
   const MYSQL_TIME &t = c.time;
   if (t.year == 0 && t.month == 0 && t.day == 0 && c.type != MYSQL_TYPE_TIME) return {};
-  const QDate date = c.type == MYSQL_TYPE_TIME ? QDate(1899, 12, 30) : QDate(int(t.year), int(t.month), int(t.day));
-  return QDateTime(date, QTime(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000)));
+  const QDate date = c.type == MYSQL_TYPE_TIME ? QDate(1899, 12, 30)
+                                               : QDate(int(t.year), int(t.month), int(t.day));
+  return QDateTime(date,
+                   QTime(int(t.hour), int(t.minute), int(t.second), int(t.second_part / 1000)));
 }
 
 QDate TTransactionQuery::AsDate(int index) const {

@@ -8,14 +8,14 @@
 // - Error rule: a lost connection (2013/2006/1927) in a statement running in
 //   its own transaction reconnects and runs the step once more; inside a
 //   given transaction it reconnects and the error reaches the caller (the
-//   unit died with the connection). Any other SQL error rolls the
+//   unit died with the connection). A loss once COMMIT was sent is never
+//   run again: EResultUnknown reaches the caller (the server may have
+//   committed). Any other SQL error rolls the
 //   transaction back, own or given, and reaches the caller. EDataError
 //   (unknown field, unbound parameter) passes untouched.
 // Rows: Open() buffers the result on the client by default; with
 // SetForwardOnly(true) rows are streamed from the server (bulk loads).
 // Text values stay UTF-8 (AsUtf8 is a view valid until the next Next()).
-#include "data/sqlerror.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -23,6 +23,8 @@
 #include <QVariant>
 #include <memory>
 #include <string_view>
+
+#include "data/sqlerror.h"
 
 class TDbConnection;
 class TTransaction;

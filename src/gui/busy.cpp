@@ -52,6 +52,30 @@ class TAppBusy : public QObject {
 
   void Start() {
     if (m_nesting++ > 0) return;
+    if (m_pauses == 0) ShowOverlay();
+  }
+
+  void Stop(bool force) {
+    if (m_nesting == 0) return;
+    m_nesting = force ? 0 : m_nesting - 1;
+    if (m_nesting > 0) return;
+    if (m_overlay) HideOverlay();
+    QCoreApplication::processEvents();
+  }
+
+  void Pause() {
+    if (m_pauses++ == 0 && m_overlay) HideOverlay();
+  }
+
+  void Resume() {
+    if (m_pauses == 0) return;
+    if (--m_pauses == 0 && m_nesting > 0 && !m_overlay) ShowOverlay();
+  }
+
+  bool Active() const { return m_nesting > 0; }
+
+ private:
+  void ShowOverlay() {
     QApplication::setOverrideCursor(Qt::BlankCursor);
     RepaintActiveWindow();
 
@@ -69,21 +93,14 @@ class TAppBusy : public QObject {
     m_disabler.DisableAllExcept(m_overlay.get());
   }
 
-  void Stop(bool force) {
-    if (m_nesting == 0) return;
-    m_nesting = force ? 0 : m_nesting - 1;
-    if (m_nesting > 0) return;
+  void HideOverlay() {
     m_movie.stop();
     m_movie.jumpToFrame(0);
     m_overlay.reset();
     m_disabler.EnableAll();
     QApplication::restoreOverrideCursor();
-    QCoreApplication::processEvents();
   }
 
-  bool Active() const { return m_nesting > 0; }
-
- private:
   // So the screen copy under the overlay shows the current state.
   static void RepaintActiveWindow() {
     if (QWidget *active = QApplication::activeWindow()) {
@@ -95,6 +112,7 @@ class TAppBusy : public QObject {
   }
 
   int m_nesting = 0;
+  int m_pauses = 0;  // while above 0 the overlay stays away
   QMovie m_movie;
   std::unique_ptr<TBusyOverlay> m_overlay;
   TWindowDisabler m_disabler;
@@ -123,6 +141,14 @@ void AppBusy(bool on) {
 }
 
 bool AppBusyActive() { return instance ? instance->Active() : countWithoutWidgets > 0; }
+
+TBusyPause::TBusyPause() {
+  if (instance) instance->Pause();
+}
+
+TBusyPause::~TBusyPause() {
+  if (instance) instance->Resume();
+}
 
 void FinalizeAppBusy() {
   countWithoutWidgets = 0;

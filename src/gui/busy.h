@@ -8,3 +8,15 @@ bool AppBusyActive();
 // Ends the animation whatever the count and frees the picture; called at
 // the orderly end of the program, while the windows still exist.
 void FinalizeAppBusy();
+
+// Lifts the animation while a window the user must answer is up (a message
+// box raised by busy work): the overlay goes, the windows it disabled take
+// input again and the pointer returns; the animation comes back when the
+// last pause ends and it is still on. Nests; GUI thread only.
+class TBusyPause {
+ public:
+  TBusyPause();
+  ~TBusyPause();
+  TBusyPause(const TBusyPause &) = delete;
+  TBusyPause &operator=(const TBusyPause &) = delete;
+};

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "core/messagebox.h"
+#include "gui/busy.h"
 
 namespace {
 
@@ -41,12 +42,23 @@ QMessageBox::Icon QtIcon(MsgIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// Owned by the active window so it stays above a stay-on-top main window.
+// A disabled owner (the progress window disables the others) would disable
+// the box with it, so then it has none.
+QWidget *BoxOwner() {
+  QWidget *active = QApplication::activeWindow();
+  return active && active->isEnabled() ? active : nullptr;
+}
+
 MsgButton ShowQtMessageBox(const MessageRequest &request) {
-  // Owned by the active window so it stays above a stay-on-top main window;
-  // without one it must be on top by itself.
-  QWidget *parent = QApplication::activeWindow();
-  QMessageBox box(QtIcon(request.icon), QGuiApplication::applicationDisplayName(), request.text,
-                  QMessageBox::NoButton, parent);
+  // Busy work may ask the user: the box must take input, so the animation
+  // and its disabled windows step aside while it is up.
+  TBusyPause busyPause;
+  QWidget *parent = BoxOwner();
+  // Without an owner it must be on top by itself.
+  const QString caption =
+      request.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : request.caption;
+  QMessageBox box(QtIcon(request.icon), caption, request.text, QMessageBox::NoButton, parent);
   if (!parent) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   for (const TButtonMapping &mapping : ButtonMappings) {
     if (!(request.buttons & int(mapping.ours))) continue;
@@ -57,7 +69,10 @@ MsgButton ShowQtMessageBox(const MessageRequest &request) {
   const auto clicked = QMessageBox::StandardButton(box.exec());
   for (const TButtonMapping &mapping : ButtonMappings)
     if (mapping.qt == clicked) return mapping.ours;
-  // Closed without a button (Escape on a box without Cancel): the default.
+  // Closed without a button (rejected at log-off): the declining answer
+  // where the box has one, never a "yes" nobody gave.
+  for (MsgButton declining : {MsgButton::Cancel, MsgButton::No})
+    if (request.buttons & int(declining)) return declining;
   return request.defaultButton;
 }
 

@@ -5,10 +5,11 @@
 #include <QCoreApplication>
 #include <QToolButton>
 
-#include "gui/busy.h"
 #include "core/format.h"
-#include "gui/glyph.h"
 #include "core/messagebox.h"
+#include "gui/busy.h"
+#include "gui/glyph.h"
+#include "gui/outermostloop.h"
 
 namespace {
 const QString kNotAModuleClass = QStringLiteral("<%s>不是合法的模块类型");
@@ -171,12 +172,19 @@ void TAppModules::DisableButtons() {
 
 void TAppModules::CloseAll() {
   SetActiveModule(nullptr);
+  QList<QPointer<TfrmModuleBase>> closed;
   while (!m_openModules.isEmpty()) {
     QPointer<TfrmModuleBase> frame = m_openModules.takeFirst();
     if (!frame) continue;
     CheckButton(frame->m_moduleIndex, false);
-    delete frame.data();
+    frame->hide();
+    closed.append(frame);
   }
+  // A handler of one of them may still wait in a nested loop (log-off during
+  // its message box): the frames go only once it has returned.
+  RunAtOutermostLoop(this, [closed] {
+    for (const QPointer<TfrmModuleBase> &frame : closed) delete frame.data();
+  });
 }
 
 void TAppModules::ModuleClosed(TfrmModuleBase *frame) {

@@ -90,7 +90,9 @@ class TAppModules : public QObject {
   // library passes the session's privilege test (UpdateModuleButtons).
   void UpdateButtons(const std::function<bool(const QString &privilege)> &hasPrivilege);
   void DisableButtons();
-  // Frees every open frame (log-off); no module is active afterwards.
+  // Closes every open frame (log-off): at once they are hidden, their
+  // buttons raised and no module is active; they are freed once no handler
+  // of theirs can still be running (RunAtOutermostLoop).
   void CloseAll();
   // Called by a frame that is closing itself.
   void ModuleClosed(TfrmModuleBase *frame);

@@ -3,20 +3,30 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "modules/appmodules.h"
+#include "data/messages.h"
 #include "gui/busy.h"
 #include "gui/glyph.h"
-#include "data/messages.h"
+#include "modules/appmodules.h"
+#include "modules/captioncolour.h"
 #include "ui_modulebase.h"
 
 namespace {
 const QString kCloseGlyph = QStringLiteral("BTN_CLOSE");
-}
+const QString kWorkAreaFontFamily = QStringLiteral("微软雅黑 Light");
+constexpr int kWorkAreaFontPixels = 16;
+}  // namespace
 
 TfrmModuleBase::TfrmModuleBase(const QString &caption, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::frmModuleBase>()) {
   ui->setupUi(this);
   ui->lbTitle->setText(caption);
+  ui->pnTitle->setStyleSheet(ui->pnTitle->styleSheet().replace(QStringLiteral("palette(highlight)"),
+                                                               ActiveCaptionColour().name()));
+  // Every control a module puts into its work area takes this font unless
+  // it sets its own.
+  QFont workAreaFont(kWorkAreaFontFamily);
+  workAreaFont.setPixelSize(kWorkAreaFontPixels);
+  ui->pnModuleWorkArea->setFont(workAreaFont);
   connect(ui->sbtCloseModule, &QToolButton::clicked, this, &TfrmModuleBase::sbtCloseModuleClick);
   TfrmModuleBase::LoadButtonGlyphs();
 }

@@ -5,10 +5,10 @@
 #include <QThread>
 
 #include "core/appconfig.h"
-#include "gui/glyph.h"
 #include "core/messagebox.h"
-#include "users/password.h"
+#include "gui/glyph.h"
 #include "ui_userlogin.h"
+#include "users/password.h"
 #include "users/usersession.h"
 
 namespace {
@@ -92,10 +92,9 @@ void TdlgUserLogin::ShowPrompt(const QString &text, const QColor &colour) {
 
 bool TdlgUserLogin::CheckLogin() {
   TUserSession &session = UserSession();
-  const QString loginId = ui->leLoginID->text();
-  // After a failed look-up (an unknown card) the session still carries the
-  // previous user's name with Exists false: look the typed name up again.
-  if (loginId != session.LoginID || !session.Exists) session.LoadByLoginID(loginId);
+  // Always afresh: the pre-filled row may be hours old, and a user forbidden
+  // or given a new password meanwhile must not log in with the old state.
+  session.LoadByLoginID(ui->leLoginID->text());
   if (!session.Exists) {
     ui->leUserName->clear();
     ui->leCardID->clear();

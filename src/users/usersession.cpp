@@ -2,8 +2,8 @@
 
 #include <QSysInfo>
 
-#include "data/actinguser.h"
 #include "core/commatext.h"
+#include "data/actinguser.h"
 #include "data/dm.h"
 #include "users/password.h"
 
@@ -13,9 +13,6 @@ const QString kSelectByLogin =
 // Ordered so that a card shared by several rows always finds the same one.
 const QString kSelectByCard =
     QStringLiteral("select * from desktop_app_users where card_id=:card_id order by login_id");
-const QString kSaveAccount = QStringLiteral(
-    "update desktop_app_users set login_passwd=:passwd, user_name=:user_name, card_id=:card_id "
-    "where login_id=:login_id");
 const QString kRecordLogin = QStringLiteral(
     "update desktop_app_users set last_login_time=NOW(), last_login_client=:login_client "
     "where login_id=:login_id");
@@ -40,7 +37,14 @@ void TUserSession::LoadByLoginID(const QString &loginId) {
   q->SetText("login_id", loginId);
   q->Open();
   Exists = !q->Eof();
-  if (Exists) FillFromRow(*q);
+  if (!Exists) {
+    m_asRead.reset();
+    return;
+  }
+  // The row's own spelling: the table's collation also finds "Admin " for
+  // "admin", and everything keyed on the name (rights, the row written
+  // back) must see the row's.
+  FillFromRow(UserRowFrom(*q));
 }
 
 void TUserSession::LoadByCardID(const QString &cardId) {
@@ -54,32 +58,34 @@ void TUserSession::LoadByCardID(const QString &cardId) {
   q->SetText("card_id", cardId);
   q->Open();
   Exists = !q->Eof();
-  if (!Exists) return;
-  LoginID = q->AsString("login_id");
-  FillFromRow(*q);
+  if (!Exists) {
+    m_asRead.reset();
+    return;
+  }
+  FillFromRow(UserRowFrom(*q));
 }
 
-void TUserSession::FillFromRow(const TTransactionQuery &q) {
-  PasswordHash = q.AsString("login_passwd");
-  UserName = q.AsString("user_name");
-  CardID = q.AsString("card_id");
-  Privileges = ParseCommaText(q.AsString("privileges"));
-  LoginForbidden = !q.IsNull("login_forbidden") && q.AsInt("login_forbidden") == 1;
+void TUserSession::FillFromRow(const TUserRow &row) {
+  m_asRead = row;
+  LoginID = row.loginId;
+  PasswordHash = row.passwd;
+  UserName = row.userName;
+  CardID = row.cardId.value_or(QString());
+  Privileges = ParseCommaText(row.privileges.value_or(QString()));
+  LoginForbidden = row.loginForbidden.value_or(0) == 1;
 }
 
 void TUserSession::Reload() { LoadByLoginID(LoginID); }
 
 void TUserSession::SaveAccount() {
-  auto q = fmDM().NewAppQuery();
-  q->SetSQL(kSaveAccount);
-  q->SetText("passwd", PasswordHash);
-  q->SetText("user_name", UserName);
-  if (CardID.isEmpty())
-    q->SetNull("card_id");
-  else
-    q->SetText("card_id", CardID);
-  q->SetText("login_id", LoginID);
-  q->ExecSQL();
+  // Without a row read there is nothing to compare with: the guard then
+  // refuses as for a row deleted or changed meanwhile.
+  const TUserRow asRead = m_asRead.value_or(TUserRow{LoginID, {}, {}, {}, {}, {}, {}, {}});
+  TUserRow changed = asRead;
+  changed.passwd = PasswordHash;
+  changed.userName = UserName;
+  changed.cardId = CardID.isEmpty() ? std::nullopt : std::optional<QString>(CardID);
+  FillFromRow(TUserTable::Update(asRead, changed));
 }
 
 void TUserSession::RecordLogin() {
@@ -99,7 +105,9 @@ void TUserSession::UpgradePlainPassword(const QString &typedPassword) {
   q->SetText("login_id", LoginID);
   q->SetText("old_passwd", PasswordHash);
   q->ExecSQL();
-  if (q->RowsAffected() > 0) PasswordHash = hash;
+  if (q->RowsAffected() == 0) return;
+  PasswordHash = hash;
+  if (m_asRead) m_asRead->passwd = hash;
 }
 
 bool TUserSession::HoldsPrivilege(const QString &privilege) const {

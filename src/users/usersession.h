@@ -7,6 +7,9 @@
 // failed look-up it keeps the previous user's fields with Exists false.
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "users/usertable.h"
 
 class TTransactionQuery;
 
@@ -16,7 +19,9 @@ class TUserSession {
  public:
   TUserSession();  // Client := the computer's name
 
-  QString LoginID;  // login name last looked up (set even when not found)
+  // Login name as the row spells it; when no row was found, the name that
+  // was looked up.
+  QString LoginID;
   QString UserName;
   QString PasswordHash;  // login_passwd: hashed, older plain form, or empty
   QString CardID;        // card_id of the row, or the card number last looked up
@@ -32,7 +37,11 @@ class TUserSession {
   void LoadByCardID(const QString &cardId);
   void Reload();  // LoadByLoginID(LoginID)
 
-  // Writes PasswordHash, UserName and CardID (null when empty) to the row.
+  // Writes PasswordHash, UserName and CardID (null when empty) to the row,
+  // guarded like the user manager's changes: the row must still hold every
+  // value it held at the last look-up, else EUserRowChanged (changed or
+  // deleted on another terminal) and nothing is written. The fields then
+  // describe the row as stored.
   void SaveAccount();
   // Server time and Client as the row's last login.
   void RecordLogin();
@@ -44,7 +53,9 @@ class TUserSession {
   bool HoldsPrivilege(const QString &privilege) const;
 
  private:
-  void FillFromRow(const TTransactionQuery &q);
+  void FillFromRow(const TUserRow &row);
+
+  std::optional<TUserRow> m_asRead;  // the row at the last look-up that found one
 };
 
 TUserSession &UserSession();

@@ -1,7 +1,7 @@
 #include "users/usertable.h"
 
-#include "data/dm.h"
 #include "core/format.h"
+#include "data/dm.h"
 
 namespace {
 const QString kSelectAll = QStringLiteral(
@@ -19,12 +19,17 @@ const QString kUpdate = QStringLiteral(
     "update desktop_app_users set login_passwd=:login_passwd, user_name=:user_name, "
     "card_id=:card_id, login_forbidden=:login_forbidden, privileges=:privileges "
     "where login_id=:login_id");
+// Compared by the server under login_id's collation (db/app/001_tables.sql).
+const QString kIsAdminName = QStringLiteral(
+    "select convert(:login_id using utf8mb4) collate utf8mb4_general_ci = 'admin' as same");
 const QString kDelete = QStringLiteral("delete from desktop_app_users where login_id=:login_id");
 const QString kRowDeleted = QStringLiteral("用户[%s]已被其他终端删除，无法保存。");
 const QString kRowChanged =
     QStringLiteral("用户[%s]已被其他终端修改，请放弃本次修改，关闭并重新打开本模块后再修改。");
 
-TUserRow RowFrom(const TTransactionQuery &q) {
+}  // namespace
+
+TUserRow UserRowFrom(const TTransactionQuery &q) {
   TUserRow row;
   row.loginId = q.AsString("login_id");
   row.passwd = q.AsString("login_passwd");
@@ -36,6 +41,8 @@ TUserRow RowFrom(const TTransactionQuery &q) {
   row.lastLoginClient = q.AsString("last_login_client");
   return row;
 }
+
+namespace {
 
 template <class T>
 void SetOptional(TTransactionQuery &q, const char *name, const std::optional<T> &value) {
@@ -62,7 +69,7 @@ void LockUnchanged(TTransaction &transaction, const TUserRow &asRead) {
   q->SetText("login_id", asRead.loginId);
   q->Open();
   if (q->Eof()) throw EUserRowChanged(Format(kRowDeleted, {asRead.loginId}));
-  if (!RowFrom(*q).SameWrittenColumns(asRead))
+  if (!UserRowFrom(*q).SameWrittenColumns(asRead))
     throw EUserRowChanged(Format(kRowChanged, {asRead.loginId}));
 }
 
@@ -98,7 +105,7 @@ QList<TUserRow> TUserTable::LoadAll() {
   auto q = fmDM().NewAppQuery();
   q->SetSQL(kSelectAll);
   q->Open();
-  for (; !q->Eof(); q->Next()) rows.append(RowFrom(*q));
+  for (; !q->Eof(); q->Next()) rows.append(UserRowFrom(*q));
   return rows;
 }
 
@@ -108,7 +115,15 @@ std::optional<TUserRow> TUserTable::Read(const QString &loginId) {
   q->SetText("login_id", loginId);
   q->Open();
   if (q->Eof()) return std::nullopt;
-  return RowFrom(*q);
+  return UserRowFrom(*q);
+}
+
+bool TUserTable::IsAdminName(const QString &loginId) {
+  auto q = fmDM().NewAppQuery();
+  q->SetSQL(kIsAdminName);
+  q->SetText("login_id", loginId);
+  q->Open();
+  return q->AsInt("same") == 1;
 }
 
 TUserRow TUserTable::Insert(const TUserRow &row) {

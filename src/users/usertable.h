@@ -34,6 +34,10 @@ class EUserRowChanged : public EKorvaneError {
   using EKorvaneError::EKorvaneError;
 };
 
+class TTransactionQuery;
+// The current row of a "select *" over desktop_app_users.
+TUserRow UserRowFrom(const TTransactionQuery &q);
+
 class TUserTable {
  public:
   static QList<TUserRow> LoadAll();
@@ -43,4 +47,7 @@ class TUserTable {
   static void Delete(const TUserRow &asRead);
   // Null when the row does not exist.
   static std::optional<TUserRow> Read(const QString &loginId);
+  // The name is the built-in administrator's as the table compares login
+  // names (letter case and trailing blanks ignored), so "admin " is.
+  static bool IsAdminName(const QString &loginId);
 };

@@ -2,18 +2,6 @@
 // the production data, module buttons by privilege, log-off by button and
 // by idleness, and card routing. A timer answers the modal login dialog
 // from inside its own event loop.
-#include "support/apptest.h"
-#include "modules/appmodules.h"
-#include "data/dm.h"
-#include "app/logon.h"
-#include "app/mainwindow.h"
-#include "app/modulelist.h"
-#include "production/productiondata.h"
-#include "core/runlog.h"
-#include "app/statusbar.h"
-#include "support/testdatabase.h"
-#include "users/userlogin.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -22,6 +10,21 @@
 #include <QPushButton>
 #include <QtTest>
 #include <functional>
+
+#include "app/logon.h"
+#include "app/mainwindow.h"
+#include "app/modulelist.h"
+#include "app/statusbar.h"
+#include "core/runlog.h"
+#include "data/dm.h"
+#include "data/messages.h"
+#include "gui/messageboxdialog.h"
+#include "modules/appmodules.h"
+#include "modules/modulebase.h"
+#include "production/productiondata.h"
+#include "support/apptest.h"
+#include "support/testdatabase.h"
+#include "users/userlogin.h"
 
 namespace {
 
@@ -52,11 +55,13 @@ class TLoginResponder : public QObject {
 void typeLogin(TdlgUserLogin &dialog, const QString &loginId) {
   dialog.findChild<QLineEdit *>(QStringLiteral("leLoginID"))->setText(loginId);
   dialog.findChild<QLineEdit *>(QStringLiteral("lePasswd"))->clear();
-  QMetaObject::invokeMethod(dialog.findChild<QAbstractButton *>(QStringLiteral("bbtOK")), "click", Qt::QueuedConnection);
+  QMetaObject::invokeMethod(dialog.findChild<QAbstractButton *>(QStringLiteral("bbtOK")), "click",
+                            Qt::QueuedConnection);
 }
 
 void cancel(TdlgUserLogin &dialog) {
-  QMetaObject::invokeMethod(dialog.findChild<QAbstractButton *>(QStringLiteral("bbtCancel")), "click", Qt::QueuedConnection);
+  QMetaObject::invokeMethod(dialog.findChild<QAbstractButton *>(QStringLiteral("bbtCancel")),
+                            "click", Qt::QueuedConnection);
 }
 
 QAbstractButton *moduleButton(TfmMain &main, int index) {
@@ -70,7 +75,7 @@ class TestLogOn : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     InstallStandIn(QStringLiteral("ping"), "#!/bin/sh\necho '64 bytes from 127.0.0.1: ttl=64'\n");
     RegisterAllModules();
   }
@@ -78,10 +83,11 @@ class TestLogOn : public QObject {
   void init() {
     StartRunLog();
     m_db = std::make_unique<TestDatabase>();
-    m_db->ExecApp(QStringLiteral(
-        "insert into desktop_app_users (login_id, login_passwd, user_name, card_id, login_forbidden, privileges) values"
-        " ('leader', '', '班长', '8800123', 0, '络筒计划.'),"
-        " ('nobody', '', '无权限', null, 0, '')"));
+    m_db->ExecApp(
+        QStringLiteral("insert into desktop_app_users (login_id, login_passwd, user_name, card_id, "
+                       "login_forbidden, privileges) values"
+                       " ('leader', '', '班长', '8800123', 0, '络筒计划.'),"
+                       " ('nobody', '', '无权限', null, 0, '')"));
   }
 
   void cleanup() {
@@ -96,7 +102,8 @@ class TestLogOn : public QObject {
     TMessageResponder boxes;
     TLoginResponder login([](TdlgUserLogin &d) { typeLogin(d, QStringLiteral("leader")); });
     start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_main->LogOn().DataLoaded() && moduleButton(*m_main, 0)->isEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->LogOn().DataLoaded() && moduleButton(*m_main, 0)->isEnabled(),
+                             30000);
     QVERIFY(moduleButton(*m_main, 3)->isEnabled());
     QVERIFY(!moduleButton(*m_main, 1)->isEnabled());
     QCOMPARE(moduleButton(*m_main, 1)->toolTip(), QStringLiteral("您未被授权使用"));
@@ -109,7 +116,15 @@ class TestLogOn : public QObject {
   void cancellingTheFirstLoginEndsTheProgram() {
     TLoginResponder login([](TdlgUserLogin &d) { cancel(d); });
     start();
-    QTRY_VERIFY_WITH_TIMEOUT(login.dialogs == 1 && !m_main->isVisible(), 30000);
+    // The program's own loop: it ends with 0 only when the sequence asks the
+    // application to quit; the guard would end it with 2.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(30000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(login.dialogs, 1);
+    QVERIFY(!m_main->isVisible());
     QVERIFY(!m_main->LogOffButton()->isEnabled());
   }
 
@@ -123,7 +138,8 @@ class TestLogOn : public QObject {
     QVERIFY(m_main->StatusBar()->Failed());
     QVERIFY(moduleButton(*m_main, 0)->isEnabled());  // "我的帐户" needs no privilege
     QVERIFY(!moduleButton(*m_main, 3)->isEnabled());
-    QTRY_VERIFY(RunLogLines().join('\n').contains(QStringLiteral("数据库连接后调用回调函数失败：")));
+    QTRY_VERIFY(
+        RunLogLines().join('\n').contains(QStringLiteral("数据库连接后调用回调函数失败：")));
   }
 
   void logOffByButtonThenCancelKeepsTheUser() {
@@ -150,15 +166,18 @@ class TestLogOn : public QObject {
     TMessageResponder boxes;
     int round = 0;
     TLoginResponder login([&round](TdlgUserLogin &d) {
-      if (round++ == 0) typeLogin(d, QStringLiteral("leader"));
-      else cancel(d);
+      if (round++ == 0)
+        typeLogin(d, QStringLiteral("leader"));
+      else
+        cancel(d);
     });
     start();
     QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);
     m_main->IdleTimer()->start(100);
     QTRY_VERIFY_WITH_TIMEOUT(login.dialogs == 2, 10000);
     QCOMPARE(login.prompts.last(), QStringLiteral("空闲超过5分钟，重新登录"));
-    QVERIFY(RunLogLines().join('\n').contains(QStringLiteral("空闲超过5分钟，自动注销，用户必须重新登陆")));
+    QVERIFY(RunLogLines().join('\n').contains(
+        QStringLiteral("空闲超过5分钟，自动注销，用户必须重新登陆")));
     QTRY_VERIFY(!m_main->isVisible() || !m_main->LogOffButton()->isEnabled());
     QVERIFY(!moduleButton(*m_main, 3)->isEnabled());  // the previous user did not carry on
   }
@@ -176,9 +195,65 @@ class TestLogOn : public QObject {
     QVERIFY(!RunLogLines().join('\n').contains(QStringLiteral("自动注销")));
   }
 
+  // A log-off that arrives while a module's handler waits in a nested loop:
+  // the handler still uses its frame when the loop returns (AddressSanitizer
+  // reports a use of freed memory if the frame went under it), and the
+  // frame goes only after that, before the next login.
+  void logOffWhileAModuleHandlerWaits_data() {
+    QTest::addColumn<bool>("messageBox");
+    QTest::newRow("message box") << true;
+    QTest::newRow("progress loop") << false;
+  }
+
+  void logOffWhileAModuleHandlerWaits() {
+    QFETCH(bool, messageBox);
+    TLoginResponder login([](TdlgUserLogin &d) { typeLogin(d, QStringLiteral("leader")); });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);
+    QPointer<TfrmModuleBase> frame = AppModules().ShowModule(0);
+    const MessageHandler previous = InstallMessageBoxHandler({});
+    InstallQtMessageBox();
+
+    QEventLoop outermost;  // the program's own loop
+    bool aliveAfterTheWait = false;
+    MsgButton answer = MsgButton::None;
+    QMetaObject::invokeMethod(
+        frame.data(),
+        [&, f = frame.data()] {
+          PostUserMessage(m_main.get(), UM_LOG_OFF, 1);  // the idle time-out, already on its way
+          if (messageBox) {
+            answer = ShowMessage(QStringLiteral("删除吗？"), MsgIcon::Question,
+                                 int(MsgButton::Yes) | int(MsgButton::No), MsgButton::Yes);
+          } else {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 300) QCoreApplication::processEvents();
+          }
+          aliveAfterTheWait = !frame.isNull();
+          f->ReportProgress(1, 2);  // the handler goes on with its frame
+        },
+        Qt::QueuedConnection);
+    QTimer quit;
+    connect(&quit, &QTimer::timeout, &outermost, [&] {
+      if (login.dialogs == 2 && moduleButton(*m_main, 3)->isEnabled()) outermost.quit();
+    });
+    quit.start(50);
+    QTimer::singleShot(20000, &outermost, &QEventLoop::quit);
+    outermost.exec();
+    InstallMessageBoxHandler(previous);
+
+    QVERIFY(aliveAfterTheWait);
+    if (messageBox) QCOMPARE(answer, MsgButton::No);  // the log-off declined the question
+    QVERIFY(!frame);
+    QCOMPARE(login.dialogs, 2);
+    QCOMPARE(login.prompts.last(), QStringLiteral("空闲超过5分钟，重新登录"));
+    QVERIFY(AppModules().OpenModules().isEmpty());
+  }
+
   void cardsGoToTheLoginDialogOrTheActiveModule() {
     TMessageResponder boxes;
-    TLoginResponder login([this](TdlgUserLogin &) { m_main->LogOn().RouteCard(QStringLiteral("8800123")); });
+    TLoginResponder login(
+        [this](TdlgUserLogin &) { m_main->LogOn().RouteCard(QStringLiteral("8800123")); });
     start();
     QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);  // logged in by card
     AppModules().ShowModule(0);

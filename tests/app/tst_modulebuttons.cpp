@@ -32,7 +32,7 @@ class TestModuleButtons : public QObject {
   void initTestCase() {
     InitUsersTest();
     RegisterModulesOnce();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     m_db = std::make_unique<TestDatabase>();
     InsertUser(
         *m_db,

@@ -50,7 +50,7 @@ class TestConnecting : public QObject {
   void initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     InitIdentity();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     SetPingRetryPauseForTests(10);
   }
   void init() { StartRunLog(); }

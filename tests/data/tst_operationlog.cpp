@@ -41,7 +41,7 @@ class TestOperationLog : public QObject {
 
  private slots:
   void initTestCase() {
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     // Parentheses inside the user name are written unchanged.
     m_previous = InstallActingUserProvider([] {
       return TActingUser{QStringLiteral("u1"), QStringLiteral("张三(班长)"),

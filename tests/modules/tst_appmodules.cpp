@@ -2,19 +2,21 @@
 // the test's own: buttons, showing and hiding, one LoadData per frame,
 // closing, log-off, failing loads and the active module.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <stdexcept>
 
-#include "modules/appmodules.h"
-#include "gui/busy.h"
-#include "gui/glyph.h"
 #include "core/identity.h"
 #include "core/messagebox.h"
 #include "data/messages.h"
+#include "gui/busy.h"
+#include "gui/glyph.h"
+#include "modules/appmodules.h"
 
 namespace {
 
@@ -52,6 +54,25 @@ TModuleLog TTestModule<N>::log;
 using TModuleA = TTestModule<0>;
 using TModuleB = TTestModule<1>;
 using TModuleC = TTestModule<2>;
+
+// A frame whose work area holds controls, one with a font of its own.
+class TFrameWithContent : public TfrmModuleBase {
+ public:
+  TFrameWithContent() : TfrmModuleBase(QStringLiteral("内容")) {
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    edit = new QLineEdit;
+    ownFont = new QLabel(QStringLiteral("大字"));
+    QFont big = ownFont->font();
+    big.setPixelSize(30);
+    ownFont->setFont(big);
+    layout->addWidget(edit);
+    layout->addWidget(ownFont);
+    SetWorkAreaContent(content);
+  }
+  QLineEdit *edit;
+  QLabel *ownFont;
+};
 
 // A window that records the progress messages it receives.
 class TProgressWindow : public QWidget {
@@ -316,6 +337,23 @@ class TestAppModules : public QObject {
              QStringLiteral("关闭模块"));
     host.resize(500, 400);
     QCOMPARE(frame->geometry(), QRect(0, 0, 500, 400));
+  }
+
+  // The title bar in the active-caption colour; the work-area font on the
+  // controls a module puts there, unless they set their own.
+  void titleColourAndWorkAreaFont() {
+    QWidget host;
+    host.resize(400, 300);
+    auto *frame = new TFrameWithContent;
+    frame->ShowIn(&host);
+    host.show();
+    QWidget *title = frame->findChild<QWidget *>(QStringLiteral("pnTitle"));
+    const QImage titleImage = title->grab().toImage();
+    QCOMPARE(titleImage.pixelColor(title->width() / 2, 2),
+             QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    QCOMPARE(frame->edit->font().pixelSize(), 16);
+    QCOMPARE(frame->edit->font().family(), QStringLiteral("微软雅黑 Light"));
+    QCOMPARE(frame->ownFont->font().pixelSize(), 30);
   }
 };
 

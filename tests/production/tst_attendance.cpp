@@ -32,7 +32,7 @@ class TestAttendance : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
   }
   void cleanup() { FreeProductionData(); }
 

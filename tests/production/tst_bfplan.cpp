@@ -58,7 +58,7 @@ class TestBFPlan : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
   }
   void cleanup() { FreeProductionData(); }
 

@@ -54,7 +54,7 @@ class TestLTPlan : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
   }
   void cleanup() { FreeProductionData(); }
 

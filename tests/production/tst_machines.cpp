@@ -13,7 +13,7 @@ class TestMachines : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
   }
   void cleanup() { FreeProductionData(); }
 

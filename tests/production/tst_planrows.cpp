@@ -109,7 +109,7 @@ class TestPlanRows : public QObject {
   }
 
   void bfPlanRows() {
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     PlanFixture f;
     CheckedDay(f);
     TBFPlan plan(f.date, f.Sink());
@@ -165,7 +165,7 @@ class TestPlanRows : public QObject {
   // item puts 3/5 into the first shift column, a middle-shift item into the
   // third, the rest into the second. N20 and N60 share the marking 6管+红.
   void ltPlanRows() {
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     PlanFixture f;
     f.Shifts();
     f.Card(1, "C1", CardJson("N20", "红", "N20", "红", "6"));
@@ -210,7 +210,7 @@ class TestPlanRows : public QObject {
 
   // The remark memo and the print status follow the covering plan's prints.
   void remarksAndPrintStatus() {
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     PlanFixture f;
     CheckedDay(f);
     TBFPlan plan(f.date, f.Sink());
@@ -248,7 +248,7 @@ class TestPlanRows : public QObject {
   // The covered yarns of an item come from the covering-plan rows of its
   // visible machines, without "捻", sorted, each once.
   void coveredYarns() {
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     PlanFixture f;
     f.Shifts();
     f.Card(1, "C1", CardJson("N20", "红", "N20", "红", "6"));

@@ -14,7 +14,7 @@ class TestReferenceData : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
   }
   void cleanup() { FreeProductionData(); }
 

@@ -41,7 +41,7 @@ class TestTechCards : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
   }
   // The code lists and the list are made afresh from each test's databases.
   void cleanup() { FreeProductionData(); }

@@ -101,7 +101,7 @@ class TestTechCardUpdate : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     StartRunLog();
     m_previousUser = InstallActingUserProvider(defaultUser);
   }

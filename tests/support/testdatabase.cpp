@@ -56,6 +56,8 @@ void pointSettingsAt(const char *prefix, const QString &database) {
 
 bool TestDatabase::Available() { return !env("KORVANE_DB_PORT").isEmpty(); }
 
+bool TestDatabase::RunByTestCommand() { return env("KORVANE_TEST_RUN") == QLatin1String("1"); }
+
 QString TestDatabase::SourceDir() {
   const QString fromEnv = env("KORVANE_SOURCE_DIR");
   return fromEnv.isEmpty() ? QStringLiteral(KORVANE_SOURCE_DIR) : fromEnv;

@@ -9,6 +9,19 @@
 // clean rows makes its own.
 #include <QString>
 #include <QStringList>
+#include <QTest>
+
+// Starts a test function that needs the private server. scripts/test exports
+// KORVANE_TEST_RUN=1: under it a missing server fails the test, so a harness
+// that lost its server can never turn the suite green by skipping; a test
+// started by hand without a server is skipped.
+#define KORVANE_REQUIRE_DATABASE()                                                   \
+  do {                                                                               \
+    if (!TestDatabase::Available()) {                                                \
+      if (TestDatabase::RunByTestCommand()) QFAIL("the private MariaDB is missing"); \
+      QSKIP("no private MariaDB (run the tests through scripts/test)");              \
+    }                                                                                \
+  } while (false)
 
 class TestDatabase {
  public:
@@ -17,8 +30,10 @@ class TestDatabase {
   TestDatabase(const TestDatabase &) = delete;
   TestDatabase &operator=(const TestDatabase &) = delete;
 
-  // False (and the test should QSKIP) when no private server is set up.
+  // False when no private server is set up (see KORVANE_REQUIRE_DATABASE).
   static bool Available();
+  // True when scripts/test runs the suite.
+  static bool RunByTestCommand();
   QString AppName() const { return m_app; }
   QString ErpName() const { return m_erp; }
 

@@ -130,7 +130,7 @@ class TestErpService : public QObject {
 };
 
 void TestErpService::init() {
-  if (!TestDatabase::Available()) QSKIP("no private MariaDB (run through scripts/test)");
+  KORVANE_REQUIRE_DATABASE();
 }
 
 void TestErpService::stores_data() {

@@ -40,7 +40,7 @@ class TestUserLogin : public QObject {
  private slots:
   void initTestCase() {
     InitUsersTest();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     m_db = std::make_unique<TestDatabase>();
     InsertUser(
         *m_db,
@@ -116,6 +116,12 @@ class TestUserLogin : public QObject {
     QTest::newRow("administrator in capitals") << "ADMIN"
                                                << "adminpw"
                                                << "" << true << "登录成功" << green << QString();
+    // The table finds the administrator's row for "admin ": the session
+    // must carry the row's name, or it logs in without the row's rights.
+    QTest::newRow("administrator with a trailing blank")
+        << "admin "
+        << "adminpw"
+        << "" << true << "登录成功" << green << QString();
     QTest::newRow("no password, empty field") << "nopw"
                                               << ""
                                               << "" << true << "登录成功" << green << QString();
@@ -147,6 +153,9 @@ class TestUserLogin : public QObject {
     if (!accepted) return;
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QString loggedIn = UserSession().LoginID;
+    // The row's own spelling (every fixture row is in lower case).
+    if (!loginId.isEmpty()) QCOMPARE(loggedIn, loginId.trimmed().toLower());
+    QCOMPARE(IsAdmin(), loggedIn == QStringLiteral("admin"));
     QCOMPARE(AppConfig().GetValue(kLastLoginKey), loggedIn);
     QCOMPARE(stored(QStringLiteral("last_login_client"), loggedIn), UserSession().Client);
     QCOMPARE(stored(QStringLiteral("last_login_time is not null"), loggedIn), QStringLiteral("1"));
@@ -202,6 +211,37 @@ class TestUserLogin : public QObject {
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bbtOK")), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(UserSession().CardID, QStringLiteral("A-CARD"));
+  }
+
+  // The dialog pre-fills the last user's row; what the administrator changed
+  // after that holds at OK.
+  void theCheckReadsTheRowAfresh_data() {
+    QTest::addColumn<QString>("changeMeanwhile");
+    QTest::addColumn<QString>("promptText");
+    QTest::newRow("forbidden meanwhile") << "login_forbidden=1"
+                                         << "用户已被禁止登录";
+    QTest::newRow("new password meanwhile")
+        << "login_passwd=" + SqlText(HashPassword(QStringLiteral("newpw"))) << "密码错误";
+  }
+  void theCheckReadsTheRowAfresh() {
+    QFETCH(QString, changeMeanwhile);
+    QFETCH(QString, promptText);
+    InsertUser(
+        *m_db,
+        {QStringLiteral("carl"), QStringLiteral("carlpw"), QStringLiteral("卡尔"), {}, 0, {}});
+    AppConfig().SetValue(kLastLoginKey, QStringLiteral("carl"));
+    TdlgUserLogin dialog;
+    dialog.show();
+    QCOMPARE(edit(dialog, "leUserName")->text(), QStringLiteral("卡尔"));
+    m_db->ExecApp(QStringLiteral("update desktop_app_users set %1 where login_id='carl'")
+                      .arg(changeMeanwhile));
+    QTest::keyClicks(edit(dialog, "lePasswd"), QStringLiteral("carlpw"));
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bbtOK")), Qt::LeftButton);
+    const QString shown = prompt(dialog)->text();
+    const bool stillOpen = dialog.isVisible();
+    m_db->ExecApp(QStringLiteral("delete from desktop_app_users where login_id='carl'"));
+    QCOMPARE(shown, promptText);
+    QVERIFY(stillOpen);
   }
 
   void cancel_data() {

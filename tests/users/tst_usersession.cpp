@@ -20,7 +20,7 @@ class TestUserSession : public QObject {
   // that changes a row uses a user of its own.
   void initTestCase() {
     InitUsersTest();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     m_db = std::make_unique<TestDatabase>();
     InsertUser(
         *m_db,

@@ -1,11 +1,11 @@
 #include "ui/users/myaccount.h"
 
-#include "modules/appmodules.h"
 #include "gui/glyph.h"
-#include "users/password.h"
-#include "ui_myaccount.h"
-#include "users/usersession.h"
+#include "modules/appmodules.h"
 #include "ui/users/widgetlook.h"
+#include "ui_myaccount.h"
+#include "users/password.h"
+#include "users/usersession.h"
 
 namespace {
 const QString kCaption = QStringLiteral("我的帐户");
@@ -44,7 +44,10 @@ void TfrmMyAccount::LoadButtonGlyphs() {
 
 void TfrmMyAccount::LoadData() {
   TfrmModuleBase::LoadData();
-  const TUserSession &session = UserSession();
+  // The row as it is now, not as it was at login: a card cleared or a
+  // password reset by the administrator meanwhile must not be written back.
+  TUserSession &session = UserSession();
+  session.Reload();
   ui->leLoginID->setText(session.LoginID);
   ui->leUserName->setText(session.UserName);
   ui->leCardID->setText(session.CardID);
@@ -101,8 +104,7 @@ void TfrmMyAccount::bbtSaveClick() {
 void TfrmMyAccount::bbtCancelClick() { CloseModule(); }
 
 void TfrmMyAccount::CardSwiped(const QString &cardNumber) {
-  ui->leCardID->setText(cardNumber);
-  UpdateSaveState();
+  if (PutSwipedCard(ui->leCardID, cardNumber)) UpdateSaveState();
 }
 
 void registerMyAccountModule() { AppModules().RegisterModule<TfrmMyAccount>(); }

@@ -2,7 +2,9 @@
 // TfrmMyAccount: the work module "我的帐户". The logged-in user changes their
 // display name and password and binds a new badge card by swiping it; the
 // built-in administrator cannot change the name. Every user may open it.
-// Saving writes through UserSession().SaveAccount() and closes the module.
+// The row is read afresh when the module loads; saving writes through
+// UserSession().SaveAccount(), which refuses a row changed or deleted on
+// another terminal since, and closes the module.
 #include <memory>
 
 #include "modules/modulebase.h"

@@ -147,3 +147,40 @@ void TPrivilegeTree::mousePressEvent(QMouseEvent *event) {
   QTreeWidgetItem *node = itemAt(event->position().toPoint());
   if (node && ImageRect(node).contains(event->position().toPoint())) Toggle(node);
 }
+
+namespace {
+bool HasNextSibling(const QModelIndex &index) {
+  return index.sibling(index.row() + 1, 0).isValid();
+}
+}  // namespace
+
+void TPrivilegeTree::drawBranches(QPainter *painter, const QRect &rect,
+                                  const QModelIndex &index) const {
+  QTreeWidget::drawBranches(painter, rect, index);
+  // One indentation column per level, the node's own the rightmost.
+  QList<QModelIndex> chain;
+  for (QModelIndex i = index; i.isValid(); i = i.parent()) chain.prepend(i);
+  const int step = indentation();
+  const int midY = rect.top() + rect.height() / 2;
+  // Around an expand mark the lines stop short so the mark stays readable.
+  const int markGap = model()->hasChildren(index) ? 5 : 0;
+  painter->save();
+  QPen pen(palette().color(QPalette::Mid));
+  pen.setStyle(Qt::DotLine);
+  painter->setPen(pen);
+  for (int level = 0; level < chain.size(); ++level) {
+    const int x = rect.left() + level * step + step / 2;
+    const bool own = level == chain.size() - 1;
+    const bool more = HasNextSibling(chain[level]);
+    if (!own) {
+      // A line passes by for an ancestor that has siblings below.
+      if (more) painter->drawLine(x, rect.top(), x, rect.bottom());
+      continue;
+    }
+    const bool first = level == 0 && index.row() == 0;
+    if (!first) painter->drawLine(x, rect.top(), x, midY - markGap);
+    if (more) painter->drawLine(x, midY + markGap, x, rect.bottom());
+    painter->drawLine(x + markGap, midY, rect.left() + (level + 1) * step - 1, midY);
+  }
+  painter->restore();
+}

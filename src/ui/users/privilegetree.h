@@ -43,6 +43,9 @@ class TPrivilegeTree : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent *event) override;
+  // The style's expand mark, then dotted lines joining each node to its
+  // parent and siblings (most styles here draw none).
+  void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 
  private:
   void SetImage(QTreeWidgetItem *node, int image);

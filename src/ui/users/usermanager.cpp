@@ -4,14 +4,14 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "modules/appmodules.h"
 #include "core/commatext.h"
 #include "core/format.h"
 #include "core/messagebox.h"
-#include "users/password.h"
-#include "ui_usermanager.h"
-#include "users/usersession.h"
+#include "modules/appmodules.h"
 #include "ui/users/widgetlook.h"
+#include "ui_usermanager.h"
+#include "users/password.h"
+#include "users/usersession.h"
 
 namespace {
 const QString kCaption = QStringLiteral("用户管理");
@@ -23,6 +23,7 @@ const QString kEditUserPrivilege = QStringLiteral("用户管理.修改用户");
 const QString kDelUserPrivilege = QStringLiteral("用户管理.删除用户");
 const QString kNotAuthorised = QStringLiteral("功能未授权");
 const QString kConfirmDelete = QStringLiteral("确定要删除用户[%s]吗？");
+const QString kConfirmDeleteCaption = QStringLiteral("提示");
 const QString kConfirmForbidSelf = QStringLiteral("确定要禁止自己登录吗？");
 const QString kLoginIdMissing = QStringLiteral("登录名不能为空");
 const QString kUserNameMissing = QStringLiteral("姓名不能为空");
@@ -143,11 +144,17 @@ void TfrmUserManager::FillGridRow(int row, const TUserRow &user) {
   for (int column = 0; column < ui->dgUsers->columnCount(); ++column) {
     auto *item = new QTableWidgetItem(texts[column]);
     if (column == ColForbidden) item->setTextAlignment(Qt::AlignCenter);
-    if (user.Forbidden()) {
-      item->setBackground(kForbiddenBack);
-      item->setForeground(kForbiddenText);
-    }
     ui->dgUsers->setItem(row, column, item);
+  }
+  PaintRow(row, user.Forbidden());
+}
+
+void TfrmUserManager::PaintRow(int row, bool forbidden) {
+  for (int column = 0; column < ui->dgUsers->columnCount(); ++column) {
+    QTableWidgetItem *item = ui->dgUsers->item(row, column);
+    if (!item) continue;
+    item->setBackground(forbidden ? QBrush(kForbiddenBack) : QBrush());
+    item->setForeground(forbidden ? QBrush(kForbiddenText) : QBrush());
   }
 }
 
@@ -241,7 +248,8 @@ void TfrmUserManager::sbtDelUserClick() {
   const TUserRow *user = CurrentRow();
   if (m_editMode != Browsing || !m_mayDelete || !user) return;
   if (ShowMessage(Format(kConfirmDelete, {user->loginId}), MsgIcon::Warning,
-                  int(MsgButton::Yes) | int(MsgButton::No), MsgButton::No) != MsgButton::Yes)
+                  int(MsgButton::Yes) | int(MsgButton::No), MsgButton::No,
+                  kConfirmDeleteCaption) != MsgButton::Yes)
     return;
   TUserTable::Delete(*user);
   const int row = ui->dgUsers->currentRow();
@@ -272,8 +280,10 @@ void TfrmUserManager::sbtSaveClick() {
   int row = ui->dgUsers->currentRow();
   if (m_editMode == Creating) {
     // The built-in administrator holds every privilege: nobody may make
-    // that account through the user list.
-    if (IsAdmin(edited.loginId)) throw EDataError(Format(kAdminReserved, {edited.loginId}));
+    // that account through the user list, in any spelling the table takes
+    // for it ("admin " would log in as "admin").
+    if (TUserTable::IsAdminName(edited.loginId))
+      throw EDataError(Format(kAdminReserved, {edited.loginId}));
     m_rows.append(TUserTable::Insert(edited));
     row = int(m_rows.size()) - 1;
     ui->dgUsers->insertRow(row);
@@ -288,6 +298,7 @@ void TfrmUserManager::sbtSaveClick() {
 void TfrmUserManager::sbtDiscardChangeClick() {
   SetEditMode(Browsing);
   ShowRow(CurrentRow());
+  if (const TUserRow *user = CurrentRow()) PaintRow(ui->dgUsers->currentRow(), user->Forbidden());
 }
 
 void TfrmUserManager::dbchbLoginForbiddenClick(bool checked) {
@@ -298,11 +309,13 @@ void TfrmUserManager::dbchbLoginForbiddenClick(bool checked) {
                     MsgButton::Cancel) == MsgButton::Ok)
       ui->dbchbLoginForbidden->setChecked(true);
   }
-  ui->dgUsers->viewport()->update();
+  // The row shows the ticked state at once, not only after saving.
+  if (m_editMode == Editing && CurrentRow())
+    PaintRow(ui->dgUsers->currentRow(), ui->dbchbLoginForbidden->isChecked());
 }
 
 void TfrmUserManager::CardSwiped(const QString &cardNumber) {
-  if (m_editMode == Creating || m_editMode == Editing) ui->dbeCardID->setText(cardNumber);
+  if (m_editMode == Creating || m_editMode == Editing) PutSwipedCard(ui->dbeCardID, cardNumber);
 }
 
 void registerUserManagerModule() { AppModules().RegisterModule<TfrmUserManager>(); }

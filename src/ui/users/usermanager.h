@@ -49,6 +49,8 @@ class TfrmUserManager : public TfrmModuleBase {
   void UpdateActionButtons();
   void FillGrid();
   void FillGridRow(int row, const TUserRow &user);
+  // A forbidden user's row is red with yellow text.
+  void PaintRow(int row, bool forbidden);
   void SelectRow(int row);
   void ShowRow(const TUserRow *user);
   // The row as the detail fields now describe it.

@@ -7,13 +7,14 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/userbuttons.h"
+#include "data/sqlerror.h"
 #include "modules/appmodules.h"
 #include "support/userstest.h"
 #include "ui/users/myaccount.h"
 #include "users/password.h"
-#include "data/sqlerror.h"
-#include "app/userbuttons.h"
 #include "users/usersession.h"
+#include "users/usertable.h"
 
 class TestMyAccount : public QObject {
   Q_OBJECT
@@ -44,7 +45,7 @@ class TestMyAccount : public QObject {
   void initTestCase() {
     InitUsersTest();
     RegisterModulesOnce();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     m_db = std::make_unique<TestDatabase>();
     InsertUser(
         *m_db,
@@ -172,14 +173,73 @@ class TestMyAccount : public QObject {
     QVERIFY(closed());
   }
 
-  void aFailedSaveKeepsTheSessionAndTheModule() {
-    const QString tooLong(60, QLatin1Char('9'));  // card_id holds 50
-    AppModules().PassCardToActiveModule(tooLong);
-    QVERIFY_THROWS_EXCEPTION(ESqlError, m_frame->bbtSaveClick());
-    QCOMPARE(UserSession().CardID, QStringLiteral("A-CARD"));
-    QCOMPARE(child("leCardID")->text(), tooLong);
+  // The field and its column take 50 characters: a longer number is refused
+  // with a message, never cut to another card's number.
+  void aTooLongCardIsRefusedAtTheSwipe() {
+    TMessageResponder boxes;
+    AppModules().PassCardToActiveModule(QString(60, QLatin1Char('9')));
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("卡号超过50个字符，不能使用")});
+    QCOMPARE(child("leCardID")->text(), QStringLiteral("A-CARD"));
+    QVERIFY(!child<QPushButton>("bbtSave")->isEnabled());
+  }
+
+  // What the administrator changed after the module read the row is never
+  // put back: the save is refused with a clear message, the session and the
+  // module stay as they were for another try.
+  void aRowChangedMeanwhileIsNotOverwritten_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("message");
+    const QString changed =
+        QStringLiteral("用户[ann]已被其他终端修改，请放弃本次修改，关闭并重新打开本模块后再修改。");
+    QTest::newRow("card cleared")
+        << "update desktop_app_users set card_id=null where login_id='ann'" << changed;
+    QTest::newRow("password reset")
+        << "update desktop_app_users set login_passwd='' where login_id='ann'" << changed;
+    QTest::newRow("forbidden")
+        << "update desktop_app_users set login_forbidden=1 where login_id='ann'" << changed;
+    QTest::newRow("row deleted") << "delete from desktop_app_users where login_id='ann'"
+                                 << "用户[ann]已被其他终端删除，无法保存。";
+  }
+  void aRowChangedMeanwhileIsNotOverwritten() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, message);
+    child("leUserName")->setText(QStringLiteral("安娜二"));
+    m_frame->leUserNameEditingDone();
+    const QString before =
+        stored(QStringLiteral("concat_ws('|', user_name, card_id, login_passwd, login_forbidden)"));
+    m_db->ExecApp(meanwhile);
+    const QString adminsRow =
+        stored(QStringLiteral("concat_ws('|', user_name, card_id, login_passwd, login_forbidden)"));
+    QVERIFY(adminsRow != before);
+    QString refused;
+    try {
+      m_frame->bbtSaveClick();
+    } catch (const EUserRowChanged &e) {
+      refused = e.Message();
+    }
+    QCOMPARE(refused, message);
+    QCOMPARE(
+        stored(QStringLiteral("concat_ws('|', user_name, card_id, login_passwd, login_forbidden)")),
+        adminsRow);
+    QCOMPARE(UserSession().UserName, QStringLiteral("安娜"));
+    QCOMPARE(child("leUserName")->text(), QStringLiteral("安娜二"));
     QVERIFY(!closed());
     QCOMPARE(AppModules().ActiveModule(), m_frame.data());
+  }
+
+  // The row is read when the module loads, not taken from the login.
+  void theModuleShowsTheRowAsItIsNow() {
+    AppModules().CloseAll();
+    QVERIFY(m_host->LogIn(QStringLiteral("ann")));
+    m_db->ExecApp(QStringLiteral("update desktop_app_users set card_id=null where login_id='ann'"));
+    m_frame = qobject_cast<TfrmMyAccount *>(AppModules().ShowModule(0));
+    QVERIFY(m_frame);
+    QCOMPARE(child("leCardID")->text(), QString());
+    child("leUserName")->setText(QStringLiteral("安娜二"));
+    m_frame->leUserNameEditingDone();
+    QTest::mouseClick(child<QPushButton>("bbtSave"), Qt::LeftButton);
+    QCOMPARE(stored(QStringLiteral("concat(user_name, '|', card_id is null)")),
+             QStringLiteral("安娜二|1"));
   }
 
   void theAdministratorChangesPasswordButNotName() {

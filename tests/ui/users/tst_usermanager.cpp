@@ -10,13 +10,13 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/userbuttons.h"
+#include "data/sqlerror.h"
 #include "modules/appmodules.h"
 #include "support/userstest.h"
-#include "users/password.h"
 #include "ui/users/privilegetree.h"
-#include "data/sqlerror.h"
-#include "app/userbuttons.h"
 #include "ui/users/usermanager.h"
+#include "users/password.h"
 #include "users/usertable.h"
 
 namespace {
@@ -69,7 +69,7 @@ class TestUserManager : public QObject {
   void initTestCase() {
     InitUsersTest();
     RegisterModulesOnce();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     m_db = std::make_unique<TestDatabase>();
     m_host = std::make_unique<TModuleHost>(QSize(1200, 800));
   }
@@ -332,6 +332,9 @@ class TestUserManager : public QObject {
                              << "" << false;
     QTest::newRow("the administrator's name") << "Admin"
                                               << "冒充" << false;
+    // The key ignores trailing blanks: this row would be "admin" at login.
+    QTest::newRow("the administrator's name with a trailing blank") << "admin "
+                                                                    << "冒充" << false;
   }
   void refusedNewUsersKeepTheEditOpen() {
     QFETCH(QString, loginId);
@@ -381,6 +384,7 @@ class TestUserManager : public QObject {
     QCOMPARE(responder.Texts(), QStringList{QStringLiteral("确定要删除用户[bob]吗？")});
     QCOMPARE(responder.requests.first().icon, MsgIcon::Warning);
     QCOMPARE(responder.requests.first().defaultButton, MsgButton::No);
+    QCOMPARE(responder.requests.first().caption, QStringLiteral("提示"));
     QCOMPARE(gridColumn(1).contains(QStringLiteral("bob")), !deleted);
     QCOMPARE(m_db->QueryApp(
                  QStringLiteral("select count(*) from desktop_app_users where login_id='bob'")),
@@ -411,6 +415,30 @@ class TestUserManager : public QObject {
              asked ? QStringList{QStringLiteral("确定要禁止自己登录吗？")} : QStringList{});
     if (asked) QCOMPARE(responder.requests.first().defaultButton, MsgButton::Cancel);
     QCOMPARE(child<QCheckBox>("dbchbLoginForbidden")->isChecked(), ticked);
+    // The row turns red at once, before any save, and back when discarded.
+    auto *grid = child<QTableWidget>("dgUsers");
+    const auto red = [grid] {
+      const QBrush brush = grid->item(grid->currentRow(), 0)->background();
+      return brush.style() != Qt::NoBrush && brush.color() == QColor(255, 0, 0);
+    };
+    QCOMPARE(red(), ticked);
+    click("sbtDiscardChange");
+    QVERIFY(!red());
+  }
+
+  // The tree joins its nodes with dotted lines of its own: down the first
+  // column between the module nodes, across to the actions in the second.
+  void thePrivilegeTreeDrawsItsLines() {
+    TPrivilegeTree *t = tree();
+    const QImage image = t->viewport()->grab().toImage();
+    const QColor line = t->palette().color(QPalette::Mid);
+    const auto linePixelsAt = [&](int x) {
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y) count += image.pixelColor(x, y) == line ? 1 : 0;
+      return count;
+    };
+    QVERIFY2(linePixelsAt(t->indentation() / 2) > 10, "no line between the module nodes");
+    QVERIFY2(linePixelsAt(t->indentation() + t->indentation() / 2) > 10, "no line to the actions");
   }
 
   void aSwipeFillsTheCardOnlyWhileEditing() {
