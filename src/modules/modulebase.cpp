@@ -22,11 +22,7 @@ TfrmModuleBase::TfrmModuleBase(const QString &caption, QWidget *parent)
   ui->lbTitle->setText(caption);
   ui->pnTitle->setStyleSheet(ui->pnTitle->styleSheet().replace(QStringLiteral("palette(highlight)"),
                                                                ActiveCaptionColour().name()));
-  // Every control a module puts into its work area takes this font unless
-  // it sets its own.
-  QFont workAreaFont(kWorkAreaFontFamily);
-  workAreaFont.setPixelSize(kWorkAreaFontPixels);
-  ui->pnModuleWorkArea->setFont(workAreaFont);
+
   connect(ui->sbtCloseModule, &QToolButton::clicked, this, &TfrmModuleBase::sbtCloseModuleClick);
   TfrmModuleBase::LoadButtonGlyphs();
 }
@@ -93,4 +89,13 @@ void TfrmModuleBase::SetInitialFocus(QWidget *w) {
 void TfrmModuleBase::SetWorkAreaContent(QWidget *content) {
   ui->lbNotImplemented->hide();
   ui->layoutWorkArea->addWidget(content, 0, 0);
+  // Every control of the module takes the work area's font unless it sets
+  // its own. Set on each: under the frame's style sheets a font set on the
+  // area would not reach them.
+  QFont workAreaFont(kWorkAreaFontFamily);
+  workAreaFont.setPixelSize(kWorkAreaFontPixels);
+  QList<QWidget *> controls = content->findChildren<QWidget *>();
+  controls.prepend(content);
+  for (QWidget *control : controls)
+    if (!control->testAttribute(Qt::WA_SetFont)) control->setFont(workAreaFont);
 }

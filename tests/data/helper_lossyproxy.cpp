@@ -80,15 +80,7 @@ void TLossyProxy::Run() {
     }
     if (poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents) break;
-    if (fds[1].revents & POLLIN) {
-      const int client = accept(m_listener, nullptr, nullptr);
-      const int server = client >= 0 ? ConnectTo(m_serverPort) : -1;
-      if (server >= 0)
-        pairs.push_back({client, server});
-      else if (client >= 0)
-        close(client);
-    }
-    // Walk backwards: a cut pair is erased on the way.
+    // Walk backwards over the pairs polled: a cut pair is erased on the way.
     for (size_t i = pairs.size(); i-- > 0;) {
       const pollfd &fromClient = fds[2 + 2 * i];
       const pollfd &fromServer = fds[3 + 2 * i];
@@ -118,6 +110,15 @@ void TLossyProxy::Run() {
         if (poll(&answer, 1, 10000) > 0) (void)recv(pairs[i].server, buffer, sizeof buffer, 0);
       }
       drop(i);
+    }
+    // A new client joins after the walk: it was not polled yet.
+    if (fds[1].revents & POLLIN) {
+      const int client = accept(m_listener, nullptr, nullptr);
+      const int server = client >= 0 ? ConnectTo(m_serverPort) : -1;
+      if (server >= 0)
+        pairs.push_back({client, server});
+      else if (client >= 0)
+        close(client);
     }
   }
   for (size_t i = pairs.size(); i-- > 0;) drop(i);

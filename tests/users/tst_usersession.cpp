@@ -78,10 +78,12 @@ class TestUserSession : public QObject {
     QCOMPARE(session.LoginID, QStringLiteral("nobody"));
     QCOMPARE(session.UserName, QStringLiteral("安娜"));
 
-    session.LoadByLoginID(QStringLiteral("BOB"));  // the column's collation ignores case
+    // The column's collation ignores case and trailing blanks; the session
+    // takes the row's own spelling.
+    session.LoadByLoginID(QStringLiteral("BOB "));
     QVERIFY(session.Exists);
     QVERIFY(session.LoginForbidden);
-    QCOMPARE(session.LoginID, QStringLiteral("BOB"));
+    QCOMPARE(session.LoginID, QStringLiteral("bob"));
   }
 
   void lookUpByCard() {

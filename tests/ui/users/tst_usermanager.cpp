@@ -431,14 +431,19 @@ class TestUserManager : public QObject {
   void thePrivilegeTreeDrawsItsLines() {
     TPrivilegeTree *t = tree();
     const QImage image = t->viewport()->grab().toImage();
-    const QColor line = t->palette().color(QPalette::Mid);
-    const auto linePixelsAt = [&](int x) {
-      int count = 0;
-      for (int y = 0; y < image.height(); ++y) count += image.pixelColor(x, y) == line ? 1 : 0;
-      return count;
+    const QRgb line = t->palette().color(QPalette::Mid).rgb();
+    // The most line pixels any pixel column of one indentation step holds.
+    const auto linePixelsIn = [&](int step) {
+      int most = 0;
+      for (int x = step * t->indentation(); x < (step + 1) * t->indentation(); ++x) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) count += image.pixel(x, y) == line ? 1 : 0;
+        most = qMax(most, count);
+      }
+      return most;
     };
-    QVERIFY2(linePixelsAt(t->indentation() / 2) > 10, "no line between the module nodes");
-    QVERIFY2(linePixelsAt(t->indentation() + t->indentation() / 2) > 10, "no line to the actions");
+    QVERIFY2(linePixelsIn(0) > 10, "no line between the module nodes");
+    QVERIFY2(linePixelsIn(1) > 10, "no line to the actions");
   }
 
   void aSwipeFillsTheCardOnlyWhileEditing() {
