@@ -1,7 +1,12 @@
 #include "production/machines.h"
 
-#include "data/dm.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
 #include "core/format.h"
+#include "core/runlog.h"
+#include "data/dm.h"
 #include "production/productiondata.h"
 
 namespace {
@@ -16,11 +21,10 @@ const QString kInsertMachine = QStringLiteral(
     "insert into machines(machine_num, machine_class, machine_position, machine_model, "
     "machine_spindles, machine_attr, note) values(:machine_num, :machine_class, "
     ":machine_position, :machine_model, :machine_spindles, :machine_attr, :note)");
-const QString kMachineAttr = QStringLiteral("{\"spindle_count\":\"%s\"}");
 const QString kAddedNote = QStringLiteral("从ERP系统自动添加");
 const QString kModelWeifeng = QStringLiteral("伟峰");
 const QString kModelManigatto = QStringLiteral("曼尼加图");
-const QString kBadSpindles = QStringLiteral("机器%s的型号%s中锭数无效：%s");
+const QString kNoSpindles = QStringLiteral("机台%s的型号“%s”中没有锭数，已按0锭添加");
 
 // Workshops by the first digit of the ERP machine number.
 const QString kWorkshops[] = {QStringLiteral("一车间"),     QStringLiteral("二车间"),
@@ -75,18 +79,30 @@ TBFMachine *TBFMachines::FindByNum(const QString &machineNum) const {
   return nullptr;
 }
 
+namespace {
+
+// The spindle count of an ERP type: characters 3 to 5 when they are a whole
+// number, else 0 (the rule the table's insert trigger applies).
+qint32 SpindlesOfType(const QString &spindles, bool *ok) {
+  *ok = !spindles.isEmpty() && std::all_of(spindles.cbegin(), spindles.cend(), [](QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+  });
+  return *ok ? spindles.toInt() : 0;
+}
+
+}  // namespace
+
 // The spindle count is written to machine_spindles as well as into
-// machine_attr, because the load reads that column. It is checked before
-// the insert, so a type without a count leaves no half-made row behind.
-TBFMachine *TBFMachines::AddFromErp(const QString &machineNum, const QString &erpType) {
+// machine_attr, because the load reads that column.
+TBFMachine *TBFMachines::AddFromErp(const QString &machineNum, const QString &erpType,
+                                    QString *problem) {
   auto machine = std::make_unique<TBFMachine>();
   machine->MachineNum = machineNum;
   machine->Position = WorkshopOf(machineNum);
   machine->Model = erpType.startsWith(QLatin1String("WF")) ? kModelWeifeng : kModelManigatto;
   const QString spindles = erpType.mid(2, 3);
   bool ok = false;
-  machine->Spindles = spindles.toInt(&ok);
-  if (!ok) throw EDataError(Format(kBadSpindles, {machineNum, erpType, spindles}));
+  machine->Spindles = SpindlesOfType(spindles, &ok);
 
   auto query = fmDM().NewAppQuery();
   query->SetSQL(kInsertMachine);
@@ -95,10 +111,21 @@ TBFMachine *TBFMachines::AddFromErp(const QString &machineNum, const QString &er
   query->SetText("machine_position", machine->Position);
   query->SetText("machine_model", machine->Model);
   query->SetInt("machine_spindles", machine->Spindles);
-  query->SetText("machine_attr", Format(kMachineAttr, {spindles}));
+  // Built as JSON rather than pasted, so any type text stays a valid value.
+  query->SetText(
+      "machine_attr",
+      QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("spindle_count"), spindles}})
+                            .toJson(QJsonDocument::Compact)));
   query->SetText("note", kAddedNote);
   query->ExecSQL();
 
+  if (!ok) {
+    const QString text = Format(kNoSpindles, {machineNum, erpType});
+    if (problem)
+      *problem = text;
+    else
+      LogWarning(text);
+  }
   m_machines.push_back(std::move(machine));
   return m_machines.back().get();
 }

@@ -26,7 +26,8 @@ class TBFMachine {
 class TBFMachines {
  public:
   // Empties the list, reads the covering machines of `machines`, then adds
-  // those only the ERP knows. Stops before the next row once StopLoading
+  // those only the ERP knows (a type without a spindle count gives a run-log
+  // warning per machine). Stops before the next row once StopLoading
   // has been called.
   void Load();
   void StopLoading() { m_stop.Signal(); }
@@ -34,9 +35,13 @@ class TBFMachines {
   // The first machine whose number equals machineNum exactly, or null.
   TBFMachine *FindByNum(const QString &machineNum) const;
   // Inserts a machine known only to the ERP into `machines` and appends it.
-  // Throws EDataError (nothing inserted) when the spindle count of erpType
-  // is not a whole number.
-  TBFMachine *AddFromErp(const QString &machineNum, const QString &erpType);
+  // A type whose characters 3 to 5 are no whole number (the ERP column's
+  // default is empty) still adds the machine, with 0 spindles, so that one
+  // badly typed machine blocks neither the start nor a plan day; problem
+  // then receives a text naming machine and type (null: the run log gets
+  // it as a warning).
+  TBFMachine *AddFromErp(const QString &machineNum, const QString &erpType,
+                         QString *problem = nullptr);
 
   int Count() const { return int(m_machines.size()); }
   TBFMachine *At(int index) const { return m_machines[size_t(index)].get(); }

@@ -2,10 +2,11 @@
 // the ERP, the workshop and model rules.
 #include <QtTest>
 
-#include "support/apptest.h"
+#include "core/runlog.h"
 #include "data/dm.h"
 #include "production/machines.h"
 #include "production/productiondata.h"
+#include "support/apptest.h"
 #include "support/testdatabase.h"
 
 class TestMachines : public QObject {
@@ -66,13 +67,53 @@ class TestMachines : public QObject {
                  .arg(spindles));
   }
 
-  // A type without a spindle count fails before anything is inserted.
-  void badSpindleCount() {
+  // A type without a spindle count (the ERP column's default is empty) adds
+  // the machine with 0 spindles, as the table's trigger would, and says so
+  // once; it never stops the machines behind it.
+  void typeWithoutSpindles_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("attr");
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letters") << "WFX"
+                             << "X";
+    QTest::newRow("count cut short") << "WF2a0"
+                                     << "2a0";
+    QTest::newRow("quote in the type") << "MN\"1"
+                                       << "\"1";
+  }
+  void typeWithoutSpindles() {
+    QFETCH(QString, type);
+    QFETCH(QString, attr);
     TestDatabase db;
     TBFMachines machines;
-    QVERIFY_THROWS_EXCEPTION(EDataError, machines.AddFromErp("BF306", "WFX"));
-    QCOMPARE(machines.Count(), 0);
-    QCOMPARE(db.QueryApp("select count(*) from machines"), QStringLiteral("0"));
+    QString problem;
+    TBFMachine *machine = machines.AddFromErp("BF306", type, &problem);
+    QCOMPARE(machine->Spindles, 0);
+    QCOMPARE(machines.FindByNum("BF306"), machine);
+    QCOMPARE(problem, QStringLiteral("机台BF306的型号“%1”中没有锭数，已按0锭添加").arg(type));
+    QCOMPARE(db.QueryApp("select concat_ws('|', machine_spindles, "
+                         "json_value(machine_attr, '$.spindle_count')) from machines"),
+             QStringLiteral("0|") + attr);
+  }
+
+  // At start-up each such machine is one run-log warning, and the load goes on.
+  void loadWarnsOfTypesWithoutSpindles() {
+    TestDatabase db;
+    db.ExecErp(
+        "insert into ct_machine(number, type) values ('101', ''), ('102', 'WF120'), "
+        "('103', 'MN')");
+    StartRunLog();
+    TBFMachines machines;
+    machines.Load();
+    QCOMPARE(machines.Count(), 3);
+    QCOMPARE(machines.FindByNum("BF102")->Spindles, 120);
+    QStringList warnings;
+    for (const QString &line : RunLogLines())
+      if (line.contains(QStringLiteral("没有锭数"))) warnings.append(line);
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY(warnings.at(0).contains(QStringLiteral("机台BF101的型号“”")));
+    QVERIFY(warnings.at(1).contains(QStringLiteral("机台BF103的型号“MN”")));
   }
 
   void load() {
