@@ -8,6 +8,7 @@
 #include "production/machines.h"
 #include "production/nylonsummary.h"
 #include "production/plansheets.h"
+#include "production/planday.h"
 #include "production/planstatus.h"
 #include "report/sheetreport.h"
 
@@ -56,13 +57,15 @@ QString RgbText(const TRgb &rgb) {
 }
 
 // What every plan command reads: the covering plan of the day (mirrored on
-// reading) under the department filter; errors met while loading are part
-// of the output instead of message boxes.
+// reading), with the winding plan where the command needs it, under the
+// department filter; errors met while loading are part of the output
+// instead of message boxes.
 struct TDay {
   QDate date;
   QString filter;
   QJsonArray loadErrors;
   std::unique_ptr<TBFPlan> bfPlan;
+  std::unique_ptr<TLTPlan> ltPlan;  // null unless loaded with a workshop
 
   TPlanErrorSink Sink() {
     return [this](const QString &text) { loadErrors.append(text); };
@@ -72,10 +75,12 @@ struct TDay {
     bfPlan = std::make_unique<TBFPlan>(date, Sink());
     bfPlan->SetFilter(filter);
   }
-  std::unique_ptr<TLTPlan> LoadLTPlan(const QString &workshop) {
-    auto plan = std::make_unique<TLTPlan>(date, workshop, Sink());
-    plan->SetFilter(bfPlan->Filter());
-    return plan;
+  // Both plans as one pair (see TPlanDay).
+  void Load(const QString &workshop) {
+    BFMachines().Load();
+    TPlanDay day = TPlanDay::Load(date, workshop, filter, Sink());
+    bfPlan = std::move(day.BFPlan);
+    ltPlan = std::move(day.LTPlan);
   }
   QJsonObject Header() const {
     return {{"date", date.toString(Qt::ISODate)},
@@ -125,9 +130,8 @@ TOutput BFPlan(TDay &day, bool allowAfterMidnight) {
 }
 
 TOutput NylonSummary(TDay &day) {
-  day.Load();
-  const std::unique_ptr<TLTPlan> plan = day.LoadLTPlan(QString());
-  const TNylonSummary summary(*plan);
+  day.Load(QString());
+  const TNylonSummary summary(*day.ltPlan);
   TOutput out;
   out.csvHeader = QStringList({"row", "window", "twist_spec", "tube_spec", "flag", "tube_count",
                                "machines", "period_index", "background"});
@@ -168,8 +172,8 @@ QJsonArray AttendanceJson(const TLTPlan &plan) {
 }
 
 TOutput LTPlan(TDay &day, const QString &workshop, bool allowAfterMidnight) {
-  day.Load();
-  const std::unique_ptr<TLTPlan> plan = day.LoadLTPlan(workshop);
+  day.Load(workshop);
+  const TLTPlan *plan = day.ltPlan.get();
   const TBFPlanRows bfRows(*day.bfPlan, allowAfterMidnight);
   const TLTPlanRows rows(*plan, day.bfPlan.get());
   const QStringList titles = TLTPlanRows::ColumnTitles(day.date);

@@ -1,12 +1,13 @@
 #include "production/bfmachineplan.h"
 
-#include "production/bfplan.h"
+#include <iterator>
+
 #include "data/dm.h"
+#include "production/bfplan.h"
 #include "production/machines.h"
 #include "production/techcard.h"
 #include "production/techcardexception.h"
-
-#include <iterator>
+#include "production/techcards.h"
 
 namespace {
 
@@ -32,50 +33,76 @@ QString TwoLines(const QString &first, const QString &second) {
 }  // namespace
 
 void TOpDetail::Assign(TTechCard *card, const QString &dirUp, const QString &dirDown) {
-  Card = card;
+  m_cardId = card->Id();
+  m_list = card->Owner();
+  m_card = card;
+  m_reloadCount = m_list ? m_list->ReloadCount() : 0;
   DirUp = dirUp;
   DirDown = dirDown;
-  UpperIdx = card->HasYarn(0) && card->Twist(0) == DirUp ? 0 : 1;
-  LowerIdx = card->HasYarn(1) && card->Twist(1) == DirDown ? 1 : 0;
+  PickYarns(*card);
+}
+
+void TOpDetail::PickYarns(const TTechCard &card) {
+  UpperIdx = card.HasYarn(0) && card.Twist(0) == DirUp ? 0 : 1;
+  LowerIdx = card.HasYarn(1) && card.Twist(1) == DirDown ? 1 : 0;
+}
+
+bool TOpDetail::CardStale() const { return m_list && m_reloadCount != m_list->ReloadCount(); }
+
+// The card read again may carry other yarns, so the layers' yarns are picked
+// again as well (they belong to the card, not to the pointer).
+TTechCard *TOpDetail::Card() const {
+  if (CardStale()) {
+    m_card = nullptr;  // never the freed card, even when the look-up throws
+    m_reloadCount = m_list->ReloadCount();
+    m_card = m_list->FindById(m_cardId);
+    if (m_card) const_cast<TOpDetail *>(this)->PickYarns(*m_card);
+  }
+  return m_card;
 }
 
 bool TOpDetail::SingleYarn() const {
-  if (!Card) throw ETechCardException(kNoCard);
-  return !(Card->HasYarn(0) && Card->HasYarn(1) && DirUp != DirDown);
+  const TTechCard *card = Card();
+  if (!card) throw ETechCardException(kNoCard);
+  return !(card->HasYarn(0) && card->HasYarn(1) && DirUp != DirDown);
 }
 
 bool TOpDetail::SameFlag() const {
-  if (!Card) throw ETechCardException(kNoCard);
-  return !(Card->HasYarn(0) && Card->HasYarn(1) && Card->Flag(UpperIdx) != Card->Flag(LowerIdx));
+  const TTechCard *card = Card();
+  if (!card) throw ETechCardException(kNoCard);
+  return !(card->HasYarn(0) && card->HasYarn(1) && card->Flag(UpperIdx) != card->Flag(LowerIdx));
 }
 
 QString TOpDetail::DirText() const {
-  if (!Card) return {};
+  if (!Card()) return {};
   return SingleYarn() ? DirUp : TwoLines(DirUp, DirDown);
 }
 
 QString TOpDetail::NylonBatchText() const {
-  if (!Card) return {};
-  const QString upper = Card->YarnByTwist(DirUp)->NylonBatch();
-  return SingleYarn() ? upper : TwoLines(upper, Card->YarnByTwist(DirDown)->NylonBatch());
+  const TTechCard *card = Card();
+  if (!card) return {};
+  const QString upper = card->YarnByTwist(DirUp)->NylonBatch();
+  return SingleYarn() ? upper : TwoLines(upper, card->YarnByTwist(DirDown)->NylonBatch());
 }
 
 // Decided by the flags, not by the twists: two layers with one flag carry one
 // kind of tube.
 QString TOpDetail::NylonTwistText() const {
-  if (!Card) return {};
-  const QString upper = Card->YarnByTwist(DirUp)->NylonTwist();
-  return SameFlag() ? upper : TwoLines(upper, Card->YarnByTwist(DirDown)->NylonTwist());
+  const TTechCard *card = Card();
+  if (!card) return {};
+  const QString upper = card->YarnByTwist(DirUp)->NylonTwist();
+  return SameFlag() ? upper : TwoLines(upper, card->YarnByTwist(DirDown)->NylonTwist());
 }
 
 QString TOpDetail::FlagText() const {
-  if (!Card) return {};
-  const QString upper = Card->Flag(UpperIdx);
-  return SameFlag() ? upper : TwoLines(upper, Card->Flag(LowerIdx));
+  const TTechCard *card = Card();
+  if (!card) return {};
+  const QString upper = card->Flag(UpperIdx);
+  return SameFlag() ? upper : TwoLines(upper, card->Flag(LowerIdx));
 }
 
 QString TOpDetail::TubeCountText(qint32 spindles) const {
-  if (!Card) return {};
+  if (!Card()) return {};
   if (SameFlag()) return QString::number(spindles);
   const QString half = QString::number(spindles / 2);
   return TwoLines(half, half);
@@ -111,16 +138,20 @@ QDateTime TBFMachinePlan::PlanStart() const { return UnixToLocalDateTime(PlanAct
 QString TBFMachinePlan::PlanStartText() const { return DateTimeToText(PlanActionTime); }
 
 QString TBFMachinePlan::CurrentBatchNum() const {
-  return Current.Card ? Current.Card->BatchNum() : QString();
+  const TTechCard *card = Current.Card();
+  return card ? card->BatchNum() : QString();
 }
 QString TBFMachinePlan::CurrentTubeSpec() const {
-  return Current.Card ? Current.Card->TubeSpec() : QString();
+  const TTechCard *card = Current.Card();
+  return card ? card->TubeSpec() : QString();
 }
 QString TBFMachinePlan::PlannedBatchNum() const {
-  return Planned.Card ? Planned.Card->BatchNum() : QString();
+  const TTechCard *card = Planned.Card();
+  return card ? card->BatchNum() : QString();
 }
 QString TBFMachinePlan::PlannedTubeSpec() const {
-  return Planned.Card ? Planned.Card->TubeSpec() : QString();
+  const TTechCard *card = Planned.Card();
+  return card ? card->TubeSpec() : QString();
 }
 
 QString TBFMachinePlan::CurrentTubeCountText() const {
@@ -131,8 +162,9 @@ QString TBFMachinePlan::PlannedTubeCountText() const {
 }
 
 QString TBFMachinePlan::NylonNeedText(const QString &twistSpec) const {
-  const TTechCard *card = Planned.Card;
-  if (!card || !NeedNylon) return {};
+  if (!NeedNylon) return {};
+  const TTechCard *card = Planned.Card();
+  if (!card) return {};
   auto layerName = [&](qint32 index) {
     return card->HasYarn(index) && card->TwistSpec(index) == twistSpec ? card->Name(index)
                                                                        : QString();

@@ -5,6 +5,11 @@
 // prepared for it. Owned by TBFMachinePlans; the machine and the cards are
 // borrowed from BFMachines() and TechCards().
 //
+// TTechCards::LoadAll replaces every card, so a TOpDetail keeps the card's
+// id with its list's ReloadCount at the time it took the card, and Card()
+// finds it again by id (FindById) when the list was replaced since. The
+// pointer Card() returns is valid until the next LoadAll.
+//
 // The texts are those the covering-plan grid shows; texts of two different
 // layers come as two lines joined by CR LF.
 #include <QDateTime>
@@ -13,11 +18,11 @@
 class TBFMachine;
 class TBFPlan;
 class TTechCard;
+class TTechCards;
 
 // The tech-card state of a machine: the card, which of its yarns (0 or 1)
 // runs on each layer, and the twist texts ("S", "Z", "无" or "") of the layers.
 struct TOpDetail {
-  TTechCard *Card = nullptr;
   qint32 UpperIdx = 0;
   qint32 LowerIdx = 0;
   QString DirUp;
@@ -27,6 +32,14 @@ struct TOpDetail {
   // the upper layer runs yarn 0 when its twist is the layer's, else yarn 1;
   // the lower layer yarn 1 when its twist is the layer's, else yarn 0.
   void Assign(TTechCard *card, const QString &dirUp, const QString &dirDown);
+
+  // The card, found again by id when the card list was reloaded since it was
+  // taken (its yarns picked again); null without a card or when the ERP no
+  // longer has it.
+  TTechCard *Card() const;
+  qint32 CardId() const { return m_cardId; }
+  // The card list was reloaded since the card was taken.
+  bool CardStale() const;
 
   // Both raise ETechCardException "没找到工艺单" without a card.
   // False only when the card has both yarns and the layers' twists differ.
@@ -44,6 +57,14 @@ struct TOpDetail {
   // spindles of the whole machine when both layers carry the same flag,
   // else half of them on each of two lines.
   QString TubeCountText(qint32 spindles) const;
+
+ private:
+  void PickYarns(const TTechCard &card);
+
+  qint32 m_cardId = 0;           // 0: no card
+  TTechCards *m_list = nullptr;  // the card's list; null for a card outside any list
+  mutable TTechCard *m_card = nullptr;
+  mutable quint64 m_reloadCount = 0;  // TechCards().ReloadCount() when m_card was found
 };
 
 class TBFMachinePlan {

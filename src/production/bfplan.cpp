@@ -1,5 +1,6 @@
 #include "production/bfplan.h"
 
+#include <QHash>
 #include <algorithm>
 
 #include "core/format.h"
@@ -30,6 +31,8 @@ const QString kCurrentWord = QStringLiteral("状态");
 const QString kPlannedWord = QStringLiteral("计划");
 const QString kMachineMissing =
     QStringLiteral("包覆计划明细%d的机台（标识号%d）在ERP中不存在，已忽略");
+const QString kRepeatedNylon =
+    QStringLiteral("机台%s的包覆计划明细%d（%s）也需要备管，络筒计划只按该机台的明细%d（%s）备管");
 const QString kPrintLimit = QStringLiteral("%s的络筒生产计划已打印%d次，不能再记录打印");
 
 QString TwistName(qint64 code) {
@@ -54,57 +57,58 @@ TCoveredYarn *YarnOfLayer(const TTechCard &card, const QString &twist) {
 
 TBFPlan::TBFPlan(const QDate &date, TPlanErrorSink onError)
     : m_onError(PlanErrorSinkOrBox(std::move(onError))) {
-  SetDate(date);
+  Load(date);
 }
 
 TBFPlan::~TBFPlan() = default;
 
-void TBFPlan::SetDate(const QDate &date) {
-  m_date = date;
-  Reload();
-}
+void TBFPlan::SetDate(const QDate &date) { Load(date); }
 
-void TBFPlan::Reload() {
+void TBFPlan::Reload() { Load(m_date); }
+
+// Everything of the date is read into new objects first; the plan takes
+// them over only after the last read succeeded.
+void TBFPlan::Load(const QDate &date) {
   auto query = fmDM().NewErpQuery();
   query->SetSQL(kSelectPlan);
-  query->SetDate("plan_date", m_date);
+  query->SetDate("plan_date", date);
   query->Open();
-  m_exists = !query->Eof();
-  if (m_exists) {
-    m_id = qint32(query->AsInt("id"));
-    m_name = query->AsString("name");
-    m_updatedAt = query->AsInt("updated_at");
-  }
+  const bool exists = !query->Eof();
+  const qint32 id = exists ? qint32(query->AsInt("id")) : 0;
+  const QString name = exists ? query->AsString("name") : QString();
+  const qint64 updatedAt = exists ? query->AsInt("updated_at") : 0;
   query->Close();
-  if (!m_exists) {
-    // The machine plans and the print state stay those of the date loaded
-    // before; callers look at Exists first.
-    m_changedAfterPrint = false;
-    return;
+
+  auto machinePlans = std::make_unique<TBFMachinePlans>(*this, date, id);
+  bool changedAfterPrint = false;
+  if (exists) {
+    machinePlans->Load();
+    // The mirroring pass has just read the date's highest print count.
+    changedAfterPrint = machinePlans->PrintNum() > 0 && ChangedAfterPrintOf(date);
   }
-  if (!m_machinePlans) m_machinePlans = std::make_unique<TBFMachinePlans>(*this);
-  m_machinePlans->Load();
-  ReadPrintState();
+
+  m_date = date;
+  m_exists = exists;
+  m_id = id;
+  m_name = name;
+  m_updatedAt = updatedAt;
+  m_machinePlans = std::move(machinePlans);
+  m_printed = m_machinePlans->PrintNum() > 0;
+  m_changedAfterPrint = changedAfterPrint;
 }
 
-// The mirroring pass has just read the date's highest print count, so a
-// print shows there without counting the printed rows again.
-void TBFPlan::ReadPrintState() {
-  m_printed = m_machinePlans->PrintNum() > 0;
-  if (!m_printed) {
-    m_changedAfterPrint = false;
-    return;
-  }
+bool TBFPlan::ChangedAfterPrintOf(const QDate &date) {
   auto query = fmDM().NewAppQuery();
   query->SetSQL(kSelectChangedAfterPrint);
-  query->SetDate("plan_date", m_date);
+  query->SetDate("plan_date", date);
   query->Open();
-  m_changedAfterPrint = query->AsInt(0) != 0;
+  const bool changed = query->AsInt(0) != 0;
   query->Close();
+  return changed;
 }
 
 void TBFPlan::MarkPrinted() {
-  if (!m_exists || !m_machinePlans) return;
+  if (!m_exists) return;
   m_machinePlans->MarkPrinted();
   m_printed = true;
   m_changedAfterPrint = false;
@@ -205,12 +209,13 @@ void TBFMachinePlans::Load() {
   // while no result is open.
   for (const DetailRow &row : ReadDetailRows()) {
     if (!row.machineKnown) {
-      LogWarning(Format(kMachineMissing, {row.id, row.machineId}));
+      m_plan.ReportError(Format(kMachineMissing, {row.id, row.machineId}));
       continue;
     }
     m_items.push_back(MakePlan(row));
   }
-  TBFPlanMirror mirror(m_plan.Date());
+  ReportRepeatedNylonActions();
+  TBFPlanMirror mirror(m_date);
   mirror.Run(m_items);
   m_planNum = mirror.PlanNum();
   m_printNum = mirror.PrintNum();
@@ -220,7 +225,7 @@ std::vector<TBFMachinePlans::DetailRow> TBFMachinePlans::ReadDetailRows() const 
   std::vector<DetailRow> rows;
   auto query = fmDM().NewErpQuery();
   query->SetSQL(kSelectDetails);
-  query->SetInt("plan_id", m_plan.Id());
+  query->SetInt("plan_id", m_planId);
   query->Open();
   const int id = query->FieldIndexOrThrow("id");
   const int machineId = query->FieldIndexOrThrow("machine_id");
@@ -264,7 +269,11 @@ std::unique_ptr<TBFMachinePlan> TBFMachinePlans::MakePlan(const DetailRow &row) 
   plan->Plan = &m_plan;
   plan->Id = row.id;
   plan->Machine = BFMachines().FindByNum(row.machineNum);
-  if (!plan->Machine) plan->Machine = BFMachines().AddFromErp(row.machineNum, row.machineType);
+  if (!plan->Machine) {
+    QString problem;
+    plan->Machine = BFMachines().AddFromErp(row.machineNum, row.machineType, &problem);
+    if (!problem.isEmpty()) m_plan.ReportError(problem);
+  }
   AssignCard(plan->Current, row.currentCard, row.currentDirUp, row.currentDirDown, row.machineNum,
              kCurrentWord);
   AssignCard(plan->Planned, row.plannedCard, row.plannedDirUp, row.plannedDirDown, row.machineNum,
@@ -287,6 +296,44 @@ void TBFMachinePlans::AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp,
   detail.Assign(card, TwistName(dirUp), TwistName(dirDown));
 }
 
+// The mirror keeps one row per machine and version, and fnUpdateBFPlan is
+// asked once per machine (for its first action that needs nylon): every
+// further such action of the machine cannot reach the winding plan, so it
+// is named instead of being dropped without a word.
+void TBFMachinePlans::ReportRepeatedNylonActions() const {
+  QHash<const TBFMachine *, const TBFMachinePlan *> first;
+  for (const auto &plan : m_items) {
+    if (!plan->NeedNylon) continue;
+    const auto found = first.constFind(plan->Machine);
+    if (found == first.cend()) {
+      first.insert(plan->Machine, plan.get());
+      continue;
+    }
+    m_plan.ReportError(
+        Format(kRepeatedNylon, {plan->Machine->MachineNum, plan->Id, plan->PlanStartText(),
+                                (*found)->Id, (*found)->PlanStartText()}));
+  }
+}
+
+bool TBFMachinePlans::CardsStale() const {
+  return std::any_of(m_items.cbegin(), m_items.cend(), [](const auto &plan) {
+    return plan->Current.CardStale() || plan->Planned.CardStale();
+  });
+}
+
+// Only cards taken before the reload are looked at, so a card reported
+// missing once is not reported again by a later call.
+void TBFMachinePlans::RefindCards() {
+  for (const auto &plan : m_items) {
+    for (const auto &[detail, which] :
+         {std::pair{&plan->Current, kCurrentWord}, std::pair{&plan->Planned, kPlannedWord}}) {
+      if (detail->CardStale() && !detail->Card())
+        m_plan.ReportError(
+            Format(kCardMissing, {plan->Machine->MachineNum, which, detail->CardId()}));
+    }
+  }
+}
+
 void TBFMachinePlans::MarkPrinted() {
   Stamp(nullptr, m_printNum + 1);
   ++m_printNum;
@@ -300,11 +347,11 @@ void TBFMachinePlans::MarkPrinted(TTransaction &transaction, int printNum) const
 void TBFMachinePlans::Stamp(TTransaction *transaction, int printNum) const {
   if (printNum > kMaxPlanVersion)
     throw ETechCardException(
-        Format(kPrintLimit, {m_plan.Date().toString(QStringLiteral("yyyy-MM-dd")), printNum - 1}));
+        Format(kPrintLimit, {m_date.toString(QStringLiteral("yyyy-MM-dd")), printNum - 1}));
   auto query = fmDM().NewAppQuery(transaction);
   query->SetSQL(kMarkPrinted);
   query->SetInt("new_print_num", printNum);
-  query->SetDate("plan_date", m_plan.Date());
+  query->SetDate("plan_date", m_date);
   query->SetInt("plan_num", m_planNum);
   query->ExecSQL();
 }

@@ -4,9 +4,20 @@
 // bf_plan_from_erp at every load (versions of the date: TBFPlanMirror),
 // with the date's print status and the changes since the last print.
 //
-// TBFPlan owns its TBFMachinePlans, which own the machine plans. The
-// winding plan manager makes one plan for the date it shows and re-dates it;
-// every load replaces the machine plans as a whole.
+// TBFPlan owns its TBFMachinePlans, which own the machine plans; every load
+// replaces the machine plans as a whole. A load reads the new date's plan
+// completely before the plan changes: when it throws, the plan still holds
+// the previous date with its machine plans, version and print count, so a
+// print afterwards stamps the version that is shown. A date without a plan
+// has no machine plans, version 0 and is not printed.
+//
+// To show a day, an owner makes a new TBFPlan and TLTPlan for the date and
+// replaces its pair only when both loaded (TPlanDay, planday.h).
+//
+// Cards: machine plans find their cards again by id after
+// TechCards().LoadAll (TOpDetail::Card). CardsStale tells an owner that the
+// card list was reloaded since the plan took its cards; RefindCards finds
+// them all at once and reports those the ERP no longer has, as a load does.
 #include <QDate>
 #include <QString>
 #include <memory>
@@ -23,9 +34,12 @@ class TTransaction;
 
 class TBFMachinePlans {
  public:
-  explicit TBFMachinePlans(TBFPlan &plan) : m_plan(plan) {}
+  // The machine plans of plan's ERP plan planId on date (empty until Load).
+  TBFMachinePlans(TBFPlan &plan, const QDate &date, qint32 planId)
+      : m_plan(plan), m_date(date), m_planId(planId) {}
 
   TBFPlan &Plan() const { return m_plan; }
+  QDate Date() const { return m_date; }
   int Count() const { return int(m_items.size()); }
   TBFMachinePlan *At(int index) const { return m_items[size_t(index)].get(); }
   const std::vector<std::unique_ptr<TBFMachinePlan>> &Items() const { return m_items; }
@@ -35,14 +49,21 @@ class TBFMachinePlans {
   quint8 PrintNum() const { return m_printNum; }
 
   // Reads the plan's detail rows in order of action time (unknown machines
-  // are added from the ERP, unknown card ids reported), then mirrors them.
+  // are added from the ERP; unknown card ids, rows whose machine the ERP
+  // lacks and further nylon-needing actions of one machine are reported),
+  // then mirrors them.
   void Load();
-  // Stamps the rows of the current version with the next print count.
+  // Stamps the rows of the date's version PlanNum with the next print count.
   void MarkPrinted();
   // Stamps them with printNum inside the caller's transaction; memory is
   // left alone until SetPrintNum after the commit.
   void MarkPrinted(TTransaction &transaction, int printNum) const;
   void SetPrintNum(int printNum) { m_printNum = quint8(printNum); }
+
+  // Some card was taken before the card list's last reload.
+  bool CardsStale() const;
+  // Finds every card again; reports those the ERP no longer has.
+  void RefindCards();
 
  private:
   void Stamp(TTransaction *transaction, int printNum) const;
@@ -51,8 +72,11 @@ class TBFMachinePlans {
   std::unique_ptr<TBFMachinePlan> MakePlan(const DetailRow &row) const;
   void AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp, qint64 dirDown,
                   const QString &machineNum, const QString &which) const;
+  void ReportRepeatedNylonActions() const;
 
   TBFPlan &m_plan;
+  QDate m_date;
+  qint32 m_planId = 0;
   std::vector<std::unique_ptr<TBFMachinePlan>> m_items;
   quint8 m_planNum = 0;
   quint8 m_printNum = 0;
@@ -60,8 +84,8 @@ class TBFMachinePlans {
 
 class TBFPlan {
  public:
-  // Loads the plan of date (Reload). Errors of the load go to onError (the
-  // error box when empty); database errors are thrown.
+  // Loads the plan of date. Errors of the load go to onError (the error box
+  // when empty); database errors are thrown.
   explicit TBFPlan(const QDate &date, TPlanErrorSink onError = {});
   ~TBFPlan();
   TBFPlan(const TBFPlan &) = delete;
@@ -72,22 +96,28 @@ class TBFPlan {
   QDate Date() const { return m_date; }
   QString Name() const { return m_name; }
   qint64 UpdatedAt() const { return m_updatedAt; }
-  // Made by the first load of an existing plan; for a date without plan
-  // it keeps the previous date's plans (look at Exists first).
+  // Never null; empty for a date without plan.
   TBFMachinePlans *MachinePlans() const { return m_machinePlans.get(); }
   bool Printed() const { return m_printed; }
   bool ChangedAfterPrint() const { return m_changedAfterPrint; }
 
+  // Loads the plan of date; on failure the plan keeps what it held.
   void SetDate(const QDate &date);
-  // Re-reads the ERP plan of Date and mirrors it.
+  // Re-reads the ERP plan of Date and mirrors it, as SetDate(Date()).
   void Reload();
+
+  // The card list was reloaded since the plan took its cards.
+  bool CardsStale() const { return m_machinePlans->CardsStale(); }
+  // Finds every stale card of the machine plans again (by id), reporting
+  // the ones the ERP no longer has through the error sink.
+  void RefindCards() { m_machinePlans->RefindCards(); }
 
   const QString &Filter() const { return m_filter.Text(); }
   void SetFilter(const QString &text) { m_filter.Set(text); }
   bool MachineVisible(const TBFMachine *machine) const { return m_filter.Visible(machine); }
 
-  quint8 PlanNum() const { return m_machinePlans ? m_machinePlans->PlanNum() : 0; }
-  quint8 PrintNum() const { return m_machinePlans ? m_machinePlans->PrintNum() : 0; }
+  quint8 PlanNum() const { return m_machinePlans->PlanNum(); }
+  quint8 PrintNum() const { return m_machinePlans->PrintNum(); }
   int DayOfMonth() const { return m_date.day(); }
   int PreviousDayOfMonth() const { return m_date.addDays(-1).day(); }
 
@@ -113,8 +143,8 @@ class TBFPlan {
   void ReportError(const QString &text) const { m_onError(text); }
 
  private:
-  friend class TBFMachinePlans;
-  void ReadPrintState();
+  void Load(const QDate &date);
+  static bool ChangedAfterPrintOf(const QDate &date);
 
   TPlanErrorSink m_onError;
   TDeptFilter m_filter;

@@ -1,11 +1,11 @@
 #include "production/bfplanrows.h"
 
-#include "production/bfplan.h"
+#include <algorithm>
+
 #include "core/format.h"
+#include "production/bfplan.h"
 #include "production/machines.h"
 #include "production/techcardexception.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -73,13 +73,13 @@ TBFPlanRow TBFPlanRows::MakeRow(TBFMachinePlan &plan, const QDate &planDate,
   row.Plan = &plan;
   auto &cells = row.Cells;
   cells[bcMachine] = plan.Machine->MachineNum;
-  if (plan.Current.Card) {
+  if (plan.Current.Card()) {
     cells[bcCurrentBatch] = plan.CurrentBatchNum();
     cells[bcCurrentDir] = plan.CurrentDirText();
     cells[bcCurrentTubes] = plan.CurrentTubeCountText();
   }
   cells[bcStatus] = plan.StatusText();
-  if (plan.Planned.Card && plan.NeedNylon) {
+  if (plan.Planned.Card() && plan.NeedNylon) {
     cells[bcPlannedBatch] = plan.PlannedBatchNum();
     cells[bcPlannedDir] = plan.PlannedSingleYarn()
                               ? Format(kSingleTwist, {plan.Planned.DirUp})

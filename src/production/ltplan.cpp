@@ -1,14 +1,14 @@
 #include "production/ltplan.h"
 
-#include "data/dm.h"
+#include <QSet>
+
 #include "core/format.h"
+#include "data/dm.h"
 #include "production/machines.h"
 #include "production/sysparams.h"
 #include "production/techcard.h"
 #include "production/techcardexception.h"
 #include "production/techcards.h"
-
-#include <QSet>
 
 namespace {
 
@@ -131,7 +131,7 @@ void TLTPlanItems::Load() {
 
   auto query = fmDM().NewAppQuery();
   query->SetSQL(kSelectCurrentRows);
-  query->SetDate("plan_date", m_plan.Date());
+  query->SetDate("plan_date", m_date);
   query->Open();
   const int version = query->FieldIndexOrThrow("machine_plan_num");
   const int machineNum = query->FieldIndexOrThrow("machine_num");
@@ -229,7 +229,7 @@ void TLTPlanItems::AddMachine(const QString &machineNum, TBFMachine *machine, in
 void TLTPlanItems::ApplyPrintedNotes() {
   auto query = fmDM().NewAppQuery();
   query->SetSQL(kSelectPrintedNotes);
-  query->SetDate("plan_date", m_plan.Date());
+  query->SetDate("plan_date", m_date);
   query->Open();
   for (; !query->Eof(); query->Next()) {
     const QString label =
@@ -246,24 +246,24 @@ void TLTPlanItems::AddError(const QString &text) { m_errors += kLineBreak + text
 // ----------------------------------------------------------------- TLTPlan
 
 TLTPlan::TLTPlan(const QDate &date, const QString &workshop, TPlanErrorSink onError)
-    : m_onError(PlanErrorSinkOrBox(std::move(onError))),
-      m_date(date),
-      m_items(std::make_unique<TLTPlanItems>(*this)) {
-  m_items->Load();
-  ReadAttendances(workshop);
+    : m_onError(PlanErrorSinkOrBox(std::move(onError))) {
+  Load(date, workshop);
 }
 
 TLTPlan::~TLTPlan() = default;
 
-void TLTPlan::SetDate(const QDate &date, const QString &workshop) {
-  m_date = date;
-  m_items->Load();
-  ReadAttendances(workshop);
-}
+void TLTPlan::SetDate(const QDate &date, const QString &workshop) { Load(date, workshop); }
 
-void TLTPlan::ReadAttendances(const QString &workshop) {
-  m_attendances = std::make_unique<TAttendances>(QDateTime(m_date, QTime(0, 0)), workshop,
-                                                 QString(), QString());
+// Items and records of the date are read into new objects; the plan takes
+// them over only when both were read.
+void TLTPlan::Load(const QDate &date, const QString &workshop) {
+  auto items = std::make_unique<TLTPlanItems>(*this, date);
+  items->Load();
+  auto attendances =
+      std::make_unique<TAttendances>(QDateTime(date, QTime(0, 0)), workshop, QString(), QString());
+  m_date = date;
+  m_items = std::move(items);
+  m_attendances = std::move(attendances);
 }
 
 int TLTPlan::MachineCount() const {

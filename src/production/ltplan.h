@@ -7,7 +7,11 @@
 // back the notes of earlier prints of the day.
 //
 // TLTPlan owns its items and its attendance records; items borrow their
-// machines from BFMachines().
+// machines from BFMachines() and hold no cards (only the texts taken from
+// them). A new date is read completely before the plan changes, so a failed
+// SetDate leaves the previous date's items and records in place. An owner
+// that shows a day replaces its covering plan and winding plan together
+// (TPlanDay, planday.h).
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -68,9 +72,11 @@ class TLTPlanItem {
 
 class TLTPlanItems {
  public:
-  explicit TLTPlanItems(TLTPlan &plan) : m_plan(plan) {}
+  // The items of plan's date date (empty until Load).
+  TLTPlanItems(TLTPlan &plan, const QDate &date) : m_plan(plan), m_date(date) {}
 
   TLTPlan &Plan() const { return m_plan; }
+  QDate Date() const { return m_date; }
   int Count() const { return int(m_items.size()); }
   TLTPlanItem *At(int index) const { return m_items[size_t(index)].get(); }
   const std::vector<std::unique_ptr<TLTPlanItem>> &Items() const { return m_items; }
@@ -78,8 +84,8 @@ class TLTPlanItems {
   // Errors of the last load, each after CR LF.
   const QString &Errors() const { return m_errors; }
 
-  // Reads the current version of the plan date and the notes of its prints;
-  // shows the errors met in one box at the end.
+  // Reads the current version of the date and the notes of its prints;
+  // reports the errors met in one text at the end.
   void Load();
 
  private:
@@ -92,6 +98,7 @@ class TLTPlanItems {
   void AddError(const QString &text);
 
   TLTPlan &m_plan;
+  QDate m_date;
   std::vector<std::unique_ptr<TLTPlanItem>> m_items;
   quint8 m_planNum = 0;
   QString m_errors;
@@ -110,7 +117,8 @@ class TLTPlan {
   TLTPlanItems &Items() const { return *m_items; }
   TAttendances &Attendances() const { return *m_attendances; }
 
-  // Loads the items again and reads the attendance records afresh.
+  // Loads the items of date and reads its attendance records afresh; on
+  // failure the plan keeps what it held.
   void SetDate(const QDate &date, const QString &workshop);
 
   const QString &Filter() const { return m_filter.Text(); }
@@ -137,11 +145,14 @@ class TLTPlan {
   void ReplaceAttendances(std::unique_ptr<TAttendances> attendances) {
     m_attendances = std::move(attendances);
   }
+  // After the caller committed the transaction of SaveAttendances: new
+  // records take their ids (see TAttendances::Committed).
+  void AttendancesCommitted() { m_attendances->Committed(); }
 
   void ReportError(const QString &text) const { m_onError(text); }
 
  private:
-  void ReadAttendances(const QString &workshop);
+  void Load(const QDate &date, const QString &workshop);
 
   TPlanErrorSink m_onError;
   QDate m_date;
