@@ -240,11 +240,9 @@ void ReferenceReload(TClient &app, TClient &erp, const TBFPlan &plan) {
     notIn += notIn.empty() ? "?" : ",?";
     outside.push_back(TParam::Of(mp->Machine->MachineNum));
   }
+  app.Run("insert ignore into bf_plan_mirror_lock(plan_date) values(?)", {{date}});
   app.Exec("START TRANSACTION");
-  app.Run(
-      "insert into bf_plan_mirror_lock(plan_date) values(?) on duplicate key update "
-      "locked_at=current_timestamp",
-      {{date}});
+  app.Run("select plan_date from bf_plan_mirror_lock where plan_date=? for update", {{date}});
   app.Run(
       "select IFNULL(MAX(plan_num), 0), IFNULL(MAX(has_printed), 0) from bf_plan_from_erp "
       "where plan_date=?",

@@ -4,14 +4,17 @@
 --
 -- Two terminals that reload the same plan date at the same moment would both
 -- read the same current version and both write version current + 1. A
--- mirroring pass therefore first writes (or re-writes) the row of its date
--- here, inside its own transaction:
---   insert into bf_plan_mirror_lock(plan_date) values(:plan_date)
---     on duplicate key update locked_at = current_timestamp
--- The row stays exclusively locked until the pass commits or rolls back, so
--- a second pass of the same date waits for the first and then reads the
--- version the first one committed. Passes of different dates do not wait for
--- each other. A lost connection ends the transaction and frees the row.
+-- mirroring pass therefore first makes sure the row of its date exists, in a
+-- statement committed on its own:
+--   insert ignore into bf_plan_mirror_lock(plan_date) values(:plan_date)
+-- and then, inside its transaction, locks it:
+--   select plan_date from bf_plan_mirror_lock where plan_date=:plan_date for update
+-- (inserting the missing key inside the transaction lets several passes of a
+-- fresh date deadlock). The row stays exclusively locked until the pass
+-- commits or rolls back, so a second pass of the same date waits for the
+-- first and then reads the version the first one committed. Passes of
+-- different dates do not wait for each other. A lost connection ends the
+-- transaction and frees the row.
 SET NAMES utf8mb4;
 
 CREATE TABLE IF NOT EXISTS bf_plan_mirror_lock (

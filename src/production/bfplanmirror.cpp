@@ -1,6 +1,8 @@
 #include "production/bfplanmirror.h"
 
 #include <QHash>
+#include <QRandomGenerator>
+#include <QThread>
 #include <string>
 
 #include "core/format.h"
@@ -13,9 +15,10 @@
 
 namespace {
 
+const QString kCreateLockRow =
+    QStringLiteral("insert ignore into bf_plan_mirror_lock(plan_date) values(:plan_date)");
 const QString kLockDate = QStringLiteral(
-    "insert into bf_plan_mirror_lock(plan_date) values(:plan_date) "
-    "on duplicate key update locked_at=current_timestamp");
+    "select plan_date from bf_plan_mirror_lock where plan_date=:plan_date for update");
 const QString kSelectVersion = QStringLiteral(
     "select IFNULL(MAX(plan_num), 0), IFNULL(MAX(has_printed), 0) from bf_plan_from_erp where "
     "plan_date=:plan_date");
@@ -33,11 +36,19 @@ const QString kSetPlanNumAndCarry = QStringLiteral(
     "update bf_plan_from_erp set plan_num=:new_plan_num, machine_plan_num=if(machine_plan_num="
     ":old_plan_num%1, :new_plan_num, machine_plan_num) where plan_date=:plan_date");
 
+const QString kRetryPass = QStringLiteral("%s的包覆计划同步遇到锁冲突（%d：%s），第%d次重试");
+const QString kNoLockRow = QStringLiteral("%s的包覆计划同步锁记录不存在");
 const QString kVersionLimit = QStringLiteral("%s的包覆计划已有%d个版本，不能再生成新版本");
 const QString kStoredOutOfRange =
     QStringLiteral("%s的包覆计划版本号%d或打印次数%d超出范围（0~%d）");
 
 constexpr int kLtDuration = 4;  // hours of a winding window
+// Whole passes tried before a deadlock or lock-wait time-out is reported.
+constexpr int kPassAttempts = 4;
+
+// InnoDB ends a deadlock victim's transaction (1213); a lock-wait time-out
+// (1205) leaves a pass that cannot go on either. Both are worth a new pass.
+bool IsLockConflict(const ESqlError &e) { return e.Code() == 1213 || e.Code() == 1205; }
 
 QString DateText(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -80,6 +91,32 @@ std::vector<TBFPlanMirror::MachineCall> TBFPlanMirror::MachineCalls(
 
 void TBFPlanMirror::Run(const std::vector<std::unique_ptr<TBFMachinePlan>> &plans) {
   const std::vector<MachineCall> calls = MachineCalls(plans);
+  for (int attempt = 1;; ++attempt) {
+    try {
+      RunPass(calls);
+      return;
+    } catch (const ESqlError &e) {
+      if (!IsLockConflict(e) || attempt == kPassAttempts) throw;
+      LogWarning(Format(kRetryPass, {DateText(m_planDate), e.Code(), e.Message(), attempt}));
+      // Passes that collided start again at different moments.
+      QThread::msleep(20 + QRandomGenerator::global()->bounded(100u * unsigned(attempt)));
+    }
+  }
+}
+
+// The date's lock row is made by a statement of its own, committed at once:
+// inserting a missing key inside the pass's transaction would let two
+// passes of a fresh date deadlock on it. Inside the pass the row is only
+// locked.
+void TBFPlanMirror::CreateLockRow() {
+  auto query = fmDM().NewAppQuery();
+  query->SetSQL(kCreateLockRow);
+  query->SetDate("plan_date", m_planDate);
+  query->ExecSQL();
+}
+
+void TBFPlanMirror::RunPass(const std::vector<MachineCall> &calls) {
+  CreateLockRow();
   std::unique_ptr<TTransaction> transaction = fmDM().NewTransaction(fmDM().AppDB());
   Counters counters;
   try {
@@ -130,7 +167,12 @@ void TBFPlanMirror::LockDate(TTransaction &transaction) {
   auto query = fmDM().NewAppQuery(&transaction);
   query->SetSQL(kLockDate);
   query->SetDate("plan_date", m_planDate);
-  query->ExecSQL();
+  query->Open();
+  const bool locked = !query->Eof();
+  query->Close();
+  // Lock rows are never deleted by the program; one removed by hand between
+  // the two statements would leave the pass unguarded.
+  if (!locked) throw ETechCardException(Format(kNoLockRow, {DateText(m_planDate)}));
 }
 
 TBFPlanMirror::Counters TBFPlanMirror::ReadVersion(TTransaction &transaction) {

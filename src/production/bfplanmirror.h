@@ -3,18 +3,21 @@
 // application table bf_plan_from_erp (the date's versions 1, 2, 3 …).
 //
 // The pass runs in one transaction of the application connection: it locks
-// the date (bf_plan_mirror_lock, so two terminals reloading the same date
-// take turns instead of both writing the same new version), reads the
-// current version and print count, asks fnUpdateBFPlan about every machine,
-// and when anything changed makes the next version: plan_num of the date is
+// the date's row of bf_plan_mirror_lock (made beforehand by a committed
+// statement of its own), so two terminals reloading the same date take
+// turns instead of both writing the same new version; it reads the current
+// version and print count, asks fnUpdateBFPlan about every machine, and
+// when anything changed makes the next version: plan_num of the date is
 // raised and the unchanged machines' rows are carried into it. Any failure
-// rolls the whole pass back and leaves PlanNum as it was.
-#include "production/bfmachineplan.h"
-
+// rolls the whole pass back and leaves PlanNum as it was; a pass that meets
+// a deadlock or a lock-wait time-out is run again from the start, a few
+// times, before the error is passed on.
 #include <QDate>
 #include <QStringList>
 #include <memory>
 #include <vector>
+
+#include "production/bfmachineplan.h"
 
 class TTransaction;
 
@@ -44,6 +47,8 @@ class TBFPlanMirror {
     int planNum = 0;
     int printNum = 0;
   };
+  void CreateLockRow();
+  void RunPass(const std::vector<MachineCall> &calls);
   Counters Pass(TTransaction &transaction, const std::vector<MachineCall> &calls);
   void LockDate(TTransaction &transaction);
   Counters ReadVersion(TTransaction &transaction);

@@ -2,17 +2,18 @@
 // versioned mirror in bf_plan_from_erp (first load, reloads with and without
 // changes, refused and failed passes, two terminals at once), prints and the
 // change list.
-#include "support/apptest.h"
+#include <QtTest>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "production/bfplan.h"
 #include "production/machines.h"
 #include "production/productiondata.h"
 #include "production/techcardexception.h"
 #include "production/techcards.h"
+#include "support/apptest.h"
 #include "tst_bfplanfixture.h"
-
-#include <QtTest>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -50,6 +51,58 @@ QList<qint32> ChangedOf(const TBFPlan &plan) {
 }
 
 const QString kFirstVersion = QStringLiteral("BF101:1-1:1:0:C1:S/Z;BF102:1-1:1:0:C2:S/Z");
+
+// Threads share the card and machine lists, which only the GUI thread may
+// change: everything the terminals look up is read before they start.
+bool CardsAndMachinesInMemory() {
+  BFMachines().Load();
+  return TechCards().FindById(1) && TechCards().FindById(2) && BFMachines().FindByNum("BF101");
+}
+
+// Terminals loading date's plan at once, each on a thread with its own
+// connections; versions[k] is what terminal k saw.
+class TTerminals {
+ public:
+  TTerminals(const QDate &date, int count) : versions(count) {
+    for (int k = 0; k < count; ++k) m_threads.emplace_back([this, date, k] { Run(date, k); });
+  }
+  ~TTerminals() { Join(); }
+  // Joined whatever happens, so a failed check ends the test instead of
+  // leaving the threads blocked.
+  void Join() {
+    for (std::thread &thread : m_threads)
+      if (thread.joinable()) thread.join();
+  }
+
+  QString failures;
+  QList<int> versions;
+
+ private:
+  void Run(const QDate &date, int k) {
+    try {
+      TBFPlan plan(date, [](const QString &) {});
+      versions[k] = plan.PlanNum();
+    } catch (const EKorvaneError &e) {
+      std::lock_guard guard(m_mutex);
+      failures += e.Message();
+    }
+    fmDM().CloseThreadConnections();
+  }
+
+  std::mutex m_mutex;
+  std::vector<std::thread> m_threads;
+};
+
+// Transactions of the test's application database waiting for a row lock.
+int WaitingForLocks(const TestDatabase &db) {
+  return db
+      .QueryApp(QStringLiteral("select count(*) from information_schema.innodb_trx t join "
+                               "information_schema.processlist p on p.id = "
+                               "t.trx_mysql_thread_id where t.trx_state = 'LOCK WAIT' and "
+                               "p.db = '%1'")
+                    .arg(db.AppName()))
+      .toInt();
+}
 
 }  // namespace
 
@@ -171,7 +224,7 @@ class TestBFPlan : public QObject {
     QCOMPARE(f.errors, QStringList({"机台BF101状态指定的工艺单标识号98对应的工艺单没找到！",
                                     "机台BF101计划指定的工艺单标识号99对应的工艺单没找到！"}));
     const TBFMachinePlan *missing = plan.MachinePlans()->At(0);
-    QVERIFY(!missing->Current.Card && !missing->Planned.Card);
+    QVERIFY(!missing->Current.Card() && !missing->Planned.Card());
     QCOMPARE(missing->PlannedFlagText(), QString());
     QVERIFY_THROWS_EXCEPTION(ETechCardException, missing->PlannedSingleYarn());
     const TBFMachine *added = BFMachines().FindByNum("BF501");
@@ -181,6 +234,35 @@ class TestBFPlan : public QObject {
     // The machine without a card still needs nylon: its row has no batch
     // and no layers.
     QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-1:1:0::/;BF501:1-1:1:0:C1:S/Z"));
+  }
+
+  // What a load cannot use is named in the sink, and the load goes on: a
+  // new machine whose type gives no spindle count (added with 0), a row
+  // whose machine the ERP lacks, and a machine's second action that needs
+  // nylon (the mirror holds one row per machine).
+  void loadNamesWhatItCannotUse() {
+    PlanFixture f;
+    Basics(f);
+    f.db.ExecErp("insert into ct_machine(id, number, type) values (501, '501', '')");
+    f.Detail(501, 1, 1, 2, kChange, 2, f.At(8));
+    const int vanished = f.Detail(999, 1, 1, 2, kChange, 2, f.At(9));
+    const int first = f.Detail(101, 1, 1, 2, kChange, 2, f.At(10));
+    const int second = f.Detail(101, 2, 1, 2, kRandomChange, 2, f.At(15));
+    f.Detail(102, 2, 1, 2, kStop, 1, f.At(16));
+    TBFPlan plan(f.date, f.Sink());
+    QCOMPARE(
+        f.errors,
+        QStringList(
+            {"机台BF501的型号“”中没有锭数，已按0锭添加",
+             QStringLiteral("包覆计划明细%1的机台（标识号999）在ERP中不存在，已忽略").arg(vanished),
+             QStringLiteral("机台BF101的包覆计划明细%1（2024-05-10 15:00:00）也需要"
+                            "备管，络筒计划只按该机台的明细%2（2024-05-10 "
+                            "10:00:00）备管")
+                 .arg(second)
+                 .arg(first)}));
+    QCOMPARE(plan.MachinePlans()->Count(), 4);
+    QCOMPARE(BFMachines().FindByNum("BF501")->Spindles, 0);
+    QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-1:1:0:C1:S/Z;BF501:1-1:1:0:C1:S/Z"));
   }
 
   // A failure anywhere in a pass rolls the whole pass back: the first
@@ -288,54 +370,49 @@ class TestBFPlan : public QObject {
     const QList<int> ids = UsualDay(f);
     { TBFPlan first(f.date, f.Sink()); }
     f.UpdateDetail(ids.at(0), "plan_action_technology_id=2");
-    // Cards and machines are in memory before the threads read them.
-    QVERIFY(TechCards().FindById(1) && TechCards().FindById(2));
-    QVERIFY(BFMachines().FindByNum("BF101"));
-    BFMachines().Load();
+    QVERIFY(CardsAndMachinesInMemory());
 
+    // The holder takes the date's lock as a pass does.
     auto holder = fmDM().NewTransaction(fmDM().AppDB());
     auto lock = fmDM().NewAppQuery(holder.get());
-    lock->SetSQL(
-        "insert into bf_plan_mirror_lock(plan_date) values(:d) on duplicate key update "
-        "locked_at=current_timestamp");
+    lock->SetSQL("select plan_date from bf_plan_mirror_lock where plan_date=:d for update");
     lock->SetDate("d", f.date);
-    lock->ExecSQL();
+    lock->Open();
+    QVERIFY(!lock->Eof());
+    lock->Close();
 
-    QString failures;
-    QList<int> versions(2);
-    std::mutex mutex;
-    auto terminal = [&](int k) {
-      try {
-        TBFPlan plan(f.date, [](const QString &) {});
-        versions[k] = plan.PlanNum();
-      } catch (const EKorvaneError &e) {
-        std::lock_guard guard(mutex);
-        failures += e.Message();
-      }
-      fmDM().CloseThreadConnections();
-    };
-    std::thread a(terminal, 0);
-    std::thread b(terminal, 1);
-    // Both passes are waiting for the lock before it is let go.
-    const QString waiting = QStringLiteral(
-        "select count(*) from information_schema.innodb_trx t join information_schema.processlist "
-        "p on p.id = t.trx_mysql_thread_id where t.trx_state = 'LOCK WAIT' and p.db = '%1'");
-    // The threads are joined whatever happens, so a failed wait ends the
-    // test instead of leaving them blocked.
-    QDeadlineTimer deadline(60000);
+    TTerminals terminals(f.date, 2);
+    // Both passes wait for the lock before it is let go. A pass whose wait
+    // times out under a slow machine starts again and waits anew, so the
+    // count is bound to reach 2 while the lock is held.
+    QDeadlineTimer deadline(180000);
     bool bothWaited = false;
     while (!bothWaited && !deadline.hasExpired()) {
-      bothWaited = f.db.QueryApp(waiting.arg(f.db.AppName())) == QLatin1String("2");
+      bothWaited = WaitingForLocks(f.db) == 2;
       if (!bothWaited) QThread::msleep(50);
     }
     holder->Commit();
-    a.join();
-    b.join();
+    terminals.Join();
     QVERIFY(bothWaited);
-    QCOMPARE(failures, QString());
-    QCOMPARE(versions, QList<int>({2, 2}));
+    QCOMPARE(terminals.failures, QString());
+    QCOMPARE(terminals.versions, QList<int>({2, 2}));
     QCOMPARE(f.MirrorRows(),
              QStringLiteral("BF101:1-1:2:0:C1:S/Z;BF101:2-2:2:0:C2:S/Z;BF102:1-2:2:0:C2:S/Z"));
+  }
+
+  // Several terminals open a date never mirrored before, all at once: the
+  // date's lock row is made outside the passes, so none of them deadlocks;
+  // one makes version 1, the others find it unchanged.
+  void terminalsOnAFreshDate() {
+    PlanFixture f;
+    UsualDay(f);
+    QVERIFY(CardsAndMachinesInMemory());
+    TTerminals terminals(f.date, 6);
+    terminals.Join();
+    QCOMPARE(terminals.failures, QString());
+    QCOMPARE(terminals.versions, QList<int>(6, 1));
+    QCOMPARE(f.MirrorRows(), kFirstVersion);
+    QCOMPARE(f.db.QueryApp("select count(*) from bf_plan_mirror_lock"), QStringLiteral("1"));
   }
 };
 
