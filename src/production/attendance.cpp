@@ -1,7 +1,9 @@
 #include "production/attendance.h"
 
+#include "core/format.h"
 #include "data/dm.h"
 #include "production/sysparams.h"
+#include "production/techcardexception.h"
 
 namespace {
 
@@ -22,6 +24,9 @@ const QStringList kUpdateMaster = {
     QStringLiteral("att_date=:att_date, dept=:dept, att_shift=:att_shift"),
     QStringLiteral(",work_group=:work_group,plan_nop=:plan_nop,actual_nop=:actual_nop"),
     QStringLiteral("where att_id=:att_id")};
+const QString kRowExists =
+    QStringLiteral("select count(*) from attendance_master where att_id=:att_id");
+const QString kRowGone = QStringLiteral("考勤记录%d（%s %s）已不存在，不能保存");
 const QString kDeleteDetails = QStringLiteral("delete from attendance_detail where att_id=:att_id");
 const QString kInsertDetails = QStringLiteral(
     "insert into attendance_detail(att_id, row_ord, people_name, att_type, note) values");
@@ -67,6 +72,7 @@ bool TAttendance::Matches(const QDateTime &date, const QString &dept, const QStr
 }
 
 void TAttendance::Save(TTransaction &transaction) {
+  ResolvePendingId(transaction);
   const bool insert = AttId == 0;
   auto query = fmDM().NewAppQuery(&transaction);
   query->SetSQL((insert ? kInsertMaster : kUpdateMaster).join(kLineBreak));
@@ -82,18 +88,45 @@ void TAttendance::Save(TTransaction &transaction) {
   if (!insert) query->SetInt("att_id", AttId);
   query->ExecSQL();
   if (insert) {
-    AttId = qint32(query->LastInsertId());
+    m_pendingId = qint32(query->LastInsertId());
   } else {
+    // The session counts matched rows, so an unchanged row still gives 1.
+    // Like an SQL error, the refusal ends the caller's unit without a commit.
+    if (query->RowsAffected() == 0) {
+      transaction.Rollback();
+      throw ETechCardException(
+          Format(kRowGone, {AttId, AttDate.date().toString(Qt::ISODate), WorkGroup}));
+    }
     auto remove = fmDM().NewAppQuery(&transaction);
     remove->SetSQL(kDeleteDetails);
     remove->SetInt("att_id", AttId);
     remove->ExecSQL();
   }
-  SaveDetails(transaction);
+  SaveDetails(transaction, insert ? m_pendingId : AttId);
+}
+
+void TAttendance::Committed() {
+  if (m_pendingId == 0) return;
+  AttId = m_pendingId;
+  m_pendingId = 0;
+}
+
+// A save whose commit was never confirmed: its row exists only when that
+// transaction committed.
+void TAttendance::ResolvePendingId(TTransaction &transaction) {
+  if (m_pendingId == 0) return;
+  auto query = fmDM().NewAppQuery(&transaction);
+  query->SetSQL(kRowExists);
+  query->SetInt("att_id", m_pendingId);
+  query->Open();
+  const bool exists = query->AsInt(0) > 0;
+  query->Close();
+  if (exists) AttId = m_pendingId;
+  m_pendingId = 0;
 }
 
 // All details in one statement, one row of bound values per detail.
-void TAttendance::SaveDetails(TTransaction &transaction) {
+void TAttendance::SaveDetails(TTransaction &transaction, qint32 attId) {
   if (Details.empty()) return;
   QStringList rows;
   for (size_t i = 0; i < Details.size(); ++i) rows.append(kDetailValues.arg(i));
@@ -102,7 +135,7 @@ void TAttendance::SaveDetails(TTransaction &transaction) {
   for (size_t i = 0; i < Details.size(); ++i) {
     const TAttendanceDetail &detail = *Details[i];
     const int n = int(i);
-    query->SetInt(indexed("att_id", n).constData(), AttId);
+    query->SetInt(indexed("att_id", n).constData(), attId);
     query->SetInt(indexed("row_ord", n).constData(), n);
     query->SetText(indexed("people_name", n).constData(), detail.PeopleName);
     query->SetInt(indexed("att_type", n).constData(), detail.AttType);
@@ -163,6 +196,10 @@ TAttendance *TAttendances::Find(const QDateTime &date, const QString &dept,
 
 void TAttendances::SaveAll(TTransaction &transaction) {
   for (const auto &record : m_records) record->Save(transaction);
+}
+
+void TAttendances::Committed() {
+  for (const auto &record : m_records) record->Committed();
 }
 
 void TAttendances::ListWorkGroups(const QString &dept, TStrings<> &strings) {

@@ -6,6 +6,12 @@
 // planned head count per shift with the group leader as the work group.
 //
 // TAttendances owns its records, a record its details.
+//
+// Saving runs inside the caller's transaction, which may still roll back:
+// the id a new record gets is kept aside and becomes AttId only through
+// Committed() after the caller's commit. A record whose outcome was never
+// confirmed asks the database at its next save whether its row exists, so
+// a retry after a rollback inserts again instead of updating nothing.
 #include <QDateTime>
 #include <QString>
 #include <memory>
@@ -46,13 +52,20 @@ class TAttendance {
   bool Matches(const QDateTime &date, const QString &dept, const QString &shiftName,
                const QString &workGroup) const;
   // Inserts or updates the record and replaces its details, inside the
-  // caller's transaction (which the caller commits).
+  // caller's transaction (which the caller commits). An update of a row
+  // that no longer exists raises ETechCardException.
   void Save(TTransaction &transaction);
+  // After the caller committed the transaction of Save: a new record's id
+  // becomes AttId.
+  void Committed();
 
  private:
   friend class TAttendances;
   TAttendance() = default;
-  void SaveDetails(TTransaction &transaction);
+  void ResolvePendingId(TTransaction &transaction);
+  void SaveDetails(TTransaction &transaction, qint32 attId);
+
+  qint32 m_pendingId = 0;  // inserted by a save whose commit is not confirmed
 };
 
 class TAttendances {
@@ -69,6 +82,8 @@ class TAttendances {
   TAttendance *Find(const QDateTime &date, const QString &dept, const QString &shiftName,
                     const QString &workGroup, bool create);
   void SaveAll(TTransaction &transaction);
+  // Committed() of every record.
+  void Committed();
 
   // Empties strings and adds every work group recorded for the department,
   // in ascending order.

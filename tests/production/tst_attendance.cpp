@@ -2,10 +2,11 @@
 // calendar-day matching, the work groups of a department.
 #include <QtTest>
 
-#include "support/apptest.h"
-#include "production/attendance.h"
 #include "data/dm.h"
+#include "production/attendance.h"
 #include "production/productiondata.h"
+#include "production/techcardexception.h"
+#include "support/apptest.h"
 #include "support/testdatabase.h"
 
 namespace {
@@ -23,6 +24,7 @@ void saveAll(TAttendances &records) {
   auto transaction = fmDM().NewTransaction(fmDM().AppDB());
   records.SaveAll(*transaction);
   transaction->Commit();
+  records.Committed();
 }
 
 }  // namespace
@@ -94,6 +96,56 @@ class TestAttendance : public QObject {
     QCOMPARE(db.QueryApp("select count(*) from attendance_master"), QStringLiteral("2"));
     QCOMPARE(db.QueryApp("select plan_nop from attendance_master where work_group='王芳'"),
              QStringLiteral("6"));
+  }
+
+  // A unit that saved records and was rolled back leaves no id behind, so
+  // the retry inserts them again; a commit never confirmed is found out at
+  // the next save; an unchanged row still saves, a deleted one is refused.
+  void idsOnlyAfterTheCommit() {
+    TestDatabase db;
+    insertShifts(db);
+    TAttendances records(QDateTime(kDay, QTime(0, 0)), kDept, QString(), QString());
+    TAttendance *early = records.Find(QDateTime(kDay, QTime(0, 0)), kDept, "早班", "王芳", true);
+    early->PlanNop = 5;
+    early->AddDetail("张丽", 1, "a");
+    {
+      auto transaction = fmDM().NewTransaction(fmDM().AppDB());
+      records.SaveAll(*transaction);
+      transaction->Rollback();
+    }
+    QCOMPARE(early->AttId, 0);
+    saveAll(records);
+    QVERIFY(early->AttId > 0);
+    const QString counts = QStringLiteral(
+        "select concat((select count(*) from attendance_master), '/', (select count(*) from "
+        "attendance_detail), '/', (select group_concat(plan_nop order by att_id) from "
+        "attendance_master))");
+    QCOMPARE(db.QueryApp(counts), QStringLiteral("1/1/5"));
+
+    TAttendance *middle = records.Find(QDateTime(kDay, QTime(0, 0)), kDept, "中班", "李娟", true);
+    middle->PlanNop = 3;
+    {
+      auto transaction = fmDM().NewTransaction(fmDM().AppDB());
+      records.SaveAll(*transaction);
+      transaction->Commit();  // and no Committed()
+    }
+    middle->PlanNop = 4;
+    saveAll(records);
+    saveAll(records);  // nothing changed: the rows are still found
+    QCOMPARE(db.QueryApp(counts), QStringLiteral("2/1/5,4"));
+
+    db.ExecApp("delete from attendance_master where work_group='王芳'");
+    middle->PlanNop = 6;
+    auto transaction = fmDM().NewTransaction(fmDM().AppDB());
+    try {
+      records.SaveAll(*transaction);
+      QFAIL("a deleted record was saved");
+    } catch (const ETechCardException &e) {
+      QCOMPARE(e.Message(),
+               QStringLiteral("考勤记录%1（2024-03-08 王芳）已不存在，不能保存").arg(early->AttId));
+    }
+    QVERIFY(!transaction->Active());
+    QCOMPARE(db.QueryApp(counts), QStringLiteral("1/0/4"));
   }
 
   void readFilters_data() {
