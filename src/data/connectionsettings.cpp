@@ -64,6 +64,16 @@ void readEnv(const char *prefix, TConnectionSettings &s) {
   if (!port.isEmpty()) s.port = port.toInt();
 }
 
+// The parameter web service runs on the ERP database's server.
+constexpr int kErpServicePort = 8082;
+
+QString ServiceAddressOnHost(const QString &host) {
+  // An IPv6 literal needs brackets before the port.
+  const QString name =
+      host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+  return name + QLatin1Char(':') + QString::number(kErpServicePort);
+}
+
 QMutex currentLock;
 // Every loaded generation stays alive: threads may still hold references to
 // an older one. Reloads happen only in tests, a handful of times per run.
@@ -79,14 +89,12 @@ TDeploymentSettings TDeploymentSettings::Load() {
   d.appDb = defaults(QStringLiteral("AppDB"));
   d.erpDb = defaults(QStringLiteral("ErpDB"));
   d.appDb.strictMode = true;
-  d.erpServiceAddress = QStringLiteral("127.0.0.1:8082");
   const QString file = settingsFile();
   if (!file.isEmpty()) {
     QSettings ini(file, QSettings::IniFormat);
     readIni(ini, QStringLiteral("AppDB"), d.appDb);
     readIni(ini, QStringLiteral("ErpDB"), d.erpDb);
-    d.erpServiceAddress =
-        ini.value(QStringLiteral("ErpService/Address"), d.erpServiceAddress).toString();
+    d.erpServiceAddress = ini.value(QStringLiteral("ErpService/Address")).toString();
     d.updatePublicKey = ini.value(QStringLiteral("Update/PublicKey")).toString();
     d.updateSecretKeyFile = ini.value(QStringLiteral("Update/SecretKeyFile")).toString();
   }
@@ -94,6 +102,9 @@ TDeploymentSettings TDeploymentSettings::Load() {
   readEnv("KORVANE_ERPDB", d.erpDb);
   if (qEnvironmentVariableIsSet("KORVANE_ERP_SERVICE"))
     d.erpServiceAddress = qEnvironmentVariable("KORVANE_ERP_SERVICE");
+  // Unless given, the service is asked on the ERP database's host (as the
+  // file and the environment left it).
+  if (d.erpServiceAddress.isEmpty()) d.erpServiceAddress = ServiceAddressOnHost(d.erpDb.host);
   if (qEnvironmentVariableIsSet("KORVANE_UPDATE_PUBKEY"))
     d.updatePublicKey = qEnvironmentVariable("KORVANE_UPDATE_PUBKEY");
   if (qEnvironmentVariableIsSet("KORVANE_UPDATE_SECRET_KEY_FILE"))

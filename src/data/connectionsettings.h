@@ -4,7 +4,8 @@
 // data folder) and overridden by environment variables:
 //   KORVANE_APPDB_HOST / _PORT / _USER / _PASSWORD / _NAME / _SOCKET
 //   KORVANE_ERPDB_HOST / _PORT / _USER / _PASSWORD / _NAME / _SOCKET
-//   KORVANE_ERP_SERVICE   (host:port of the ERP parameter web service)
+//   KORVANE_ERP_SERVICE   (host:port of the ERP parameter web service;
+//                          default: the ERP database's host, port 8082)
 //   KORVANE_UPDATE_PUBKEY (hex Ed25519 public key of signed updates)
 //   KORVANE_UPDATE_SECRET_KEY_FILE (path of the key that signs uploads)
 // Ini sections [AppDB], [ErpDB] with keys Host, Port, User, Password,
@@ -31,7 +32,7 @@ struct TConnectionSettings {
 struct TDeploymentSettings {
   TConnectionSettings appDb;
   TConnectionSettings erpDb;
-  QString erpServiceAddress;  // "host:port"
+  QString erpServiceAddress;  // "host:port"; default "<ERP host>:8082"
   QString updatePublicKey;
   QString updateSecretKeyFile;  // the path only; the key never leaves its file
 

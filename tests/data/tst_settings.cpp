@@ -1,0 +1,79 @@
+// The deployment settings: where the ERP parameter web service is asked
+// when the file and the environment name no address.
+#include <QtTest>
+
+#include "core/identity.h"
+#include "data/connectionsettings.h"
+
+class TestSettings : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    InitIdentity();
+  }
+
+  // ini: the text of korvane.ini in the data folder (none when empty).
+  void serviceAddress_data() {
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("erpHostEnv");
+    QTest::addColumn<QString>("serviceEnv");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("nothing given: the default ERP host") << ""
+                                                         << ""
+                                                         << ""
+                                                         << "127.0.0.1:8082";
+    QTest::newRow("ERP host in the file") << "[ErpDB]\nHost=10.1.2.3\n"
+                                          << ""
+                                          << ""
+                                          << "10.1.2.3:8082";
+    QTest::newRow("ERP host in the environment wins over the file") << "[ErpDB]\nHost=10.1.2.3\n"
+                                                                    << "erp.factory.lan"
+                                                                    << ""
+                                                                    << "erp.factory.lan:8082";
+    QTest::newRow("IPv6 ERP host") << ""
+                                   << "fd00::5"
+                                   << ""
+                                   << "[fd00::5]:8082";
+    QTest::newRow("address in the file") << "[ErpDB]\nHost=10.1.2.3\n[ErpService]\n"
+                                            "Address=10.9.9.9:9000\n"
+                                         << ""
+                                         << ""
+                                         << "10.9.9.9:9000";
+    QTest::newRow("address in the environment") << "[ErpService]\nAddress=10.9.9.9:9000\n"
+                                                << "erp.factory.lan"
+                                                << "svc.factory.lan:81"
+                                                << "svc.factory.lan:81";
+  }
+  void serviceAddress() {
+    QFETCH(QString, ini);
+    QFETCH(QString, erpHostEnv);
+    QFETCH(QString, serviceEnv);
+    QFile file(DataFolder() + QStringLiteral("korvane.ini"));
+    file.remove();
+    if (!ini.isEmpty()) {
+      QVERIFY(QDir().mkpath(DataFolder()));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(ini.toUtf8());
+      file.close();
+    }
+    setOrUnset("KORVANE_ERPDB_HOST", erpHostEnv);
+    setOrUnset("KORVANE_ERP_SERVICE", serviceEnv);
+    QTEST(TDeploymentSettings::Load().erpServiceAddress, "address");
+  }
+
+ private:
+  static void setOrUnset(const char *name, const QString &value) {
+    if (value.isEmpty())
+      qunsetenv(name);
+    else
+      qputenv(name, value.toUtf8());
+  }
+
+  QTemporaryDir m_home;
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
