@@ -66,6 +66,7 @@ bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
     throw;
   }
   m_bfPlan.SetPrinted(printCount + 1);
+  attendances->Committed();
   m_ltPlan.ReplaceAttendances(std::move(attendances));
   return true;
 }
