@@ -253,7 +253,10 @@ TOutput PlanChanges(TDay &day) {
 // Returns the exit code.
 int PrintPlan(TDay &day, const QString &workshop, const QString &deptName, const QString &pdf,
               bool tubes) {
-  day.Load();
+  if (tubes)
+    day.Load();
+  else
+    day.Load(workshop);
   const TBFPlanRows bfRows(*day.bfPlan, false);
   std::unique_ptr<TSheetReport> report;
   TPlanSheet planSheet;
@@ -265,8 +268,7 @@ int PrintPlan(TDay &day, const QString &workshop, const QString &deptName, const
     report = TSheetReport::ForTubes(tubeSheet,
                                     LoadSheetLayout(TTubeSheet::kTemplateName, TubeSheetFile()));
   } else {
-    const std::unique_ptr<TLTPlan> plan = day.LoadLTPlan(workshop);
-    planSheet = TPlanSheet::FromPlans(*day.bfPlan, *plan, bfRows, deptName, workshop);
+    planSheet = TPlanSheet::FromPlans(*day.bfPlan, *day.ltPlan, bfRows, deptName, workshop);
     if (planSheet.rows.empty()) throw EKorvaneError(kEmptyLTPlan);
     report = TSheetReport::ForPlan(planSheet,
                                    LoadSheetLayout(TPlanSheet::kTemplateName, PlanSheetFile()));
