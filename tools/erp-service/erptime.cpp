@@ -1,11 +1,17 @@
 #include "erp-service/erptime.h"
 
-#include <ctime>
+#include <chrono>
 
 namespace erpservice {
 
 int64_t ErpTimeFromUnix(int64_t unixSeconds) { return unixSeconds - kErpTimeShiftSeconds; }
 
-int64_t ErpTimeNow() { return ErpTimeFromUnix(static_cast<int64_t>(std::time(nullptr))); }
+// The precise clock, not time(): glibc's time() reads the coarse clock,
+// which may still show the previous second when a caller's clock has
+// already passed it.
+int64_t ErpTimeNow() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return ErpTimeFromUnix(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
 
 }  // namespace erpservice
