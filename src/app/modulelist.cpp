@@ -1,7 +1,7 @@
 #include "app/modulelist.h"
 
-#include "modules/placeholders.h"
 #include "ui/flags/nylontubeflagmanager.h"
+#include "ui/ltplan/ltplanmanager.h"
 #include "ui/techcards/techcardsviewer.h"
 #include "ui/users/myaccount.h"
 #include "ui/users/usermanager.h"

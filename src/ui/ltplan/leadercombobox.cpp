@@ -1,0 +1,6 @@
+#include "ui/ltplan/leadercombobox.h"
+
+void TLeaderComboBox::showPopup() {
+  emit aboutToShowPopup();
+  QComboBox::showPopup();
+}
