@@ -121,15 +121,6 @@ class TestModuleButtons : public QObject {
     }
   }
 
-  void thePlainModulesShowNotImplemented() {
-    QVERIFY(m_host->LogIn(QStringLiteral("admin")));
-    for (int i = 3; i < 4; ++i) {  // only 络筒计划 (3) is still a plain module
-      QTest::mouseClick(button(i), Qt::LeftButton);
-      TfrmModuleBase *frame = AppModules().ActiveModule();
-      QCOMPARE(frame->Caption(), button(i)->text());
-      QVERIFY(frame->findChild<QWidget *>(QStringLiteral("lbNotImplemented"))->isVisible());
-    }
-  }
 };
 
 QTEST_MAIN(TestModuleButtons)

@@ -248,6 +248,10 @@ void TfrmLTPlanManager::ConnectHandlers() {
     connect(combo->lineEdit(), &QLineEdit::editingFinished, this, done);
     connect(combo, &QComboBox::textActivated, this, done);
   }
+  // Stored at once too: at the program's end the configuration is written
+  // before the frames go.
+  connect(ui->speExtraBlanRows, &QSpinBox::valueChanged, this,
+          [](int rows) { AppConfig().SetValue(kExtraBlankRowsKey, QString::number(rows)); });
   ui->Panel4->installEventFilter(this);
 }
 
