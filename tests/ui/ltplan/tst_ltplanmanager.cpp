@@ -556,14 +556,16 @@ class TestLTPlanManager : public QObject {
   void reloadsAfterACardReload() {
     TMessageResponder boxes;
     openDay();
+    const TBFPlan *before = m_frame->BFPlan();
     TechCards().LoadAll();
-    // The plans hold the cards of the new list.
+    // The date is loaded again: new plans holding the cards of the new list.
+    QTRY_VERIFY(m_frame->BFPlan() != before);
     const auto plannedCard = [this] {
       for (const auto &plan : m_frame->BFPlan()->MachinePlans()->Items())
-        if (plan->Machine->MachineNum == QStringLiteral("BF101")) return plan->Planned.Card;
+        if (plan->Machine->MachineNum == QStringLiteral("BF101")) return plan->Planned.Card();
       return static_cast<TTechCard *>(nullptr);
     };
-    QTRY_COMPARE(plannedCard(), TechCards().FindById(1));
+    QCOMPARE(plannedCard(), TechCards().FindById(1));
     QCOMPARE(ColumnTexts(*grid("sgBFPlan"), 0).size(), 6);
     QVERIFY(!m_frame->sgLTPlanGetCellHint(0).isEmpty());
   }
