@@ -24,9 +24,18 @@ void TFlagLabelIndex::Build(const std::deque<std::unique_ptr<TTechCard>> &cards)
     UpdateListed(group);
 }
 
-bool TFlagLabelIndex::SameSpec(const TLiveSpec &spec, const TCoveredYarn &yarn) {
-  return spec.first->NylonBatchUtf8() == yarn.NylonBatchUtf8() &&
-         spec.first->NylonTwistUtf8() == yarn.NylonTwistUtf8();
+size_t TFlagLabelIndex::SpecHash(const TCoveredYarn &yarn) {
+  const size_t batch = Hash{}(yarn.NylonBatchUtf8());
+  return batch ^
+         (Hash{}(yarn.NylonTwistUtf8()) + 0x9e3779b97f4a7c15ULL + (batch << 6) + (batch >> 2));
+}
+
+std::vector<TFlagLabelIndex::TLiveSpec>::iterator TFlagLabelIndex::FindSpec(
+    std::vector<TLiveSpec> &specs, const TCoveredYarn &yarn, size_t hash) {
+  return std::find_if(specs.begin(), specs.end(), [&](const TLiveSpec &s) {
+    return s.hash == hash && s.first->NylonBatchUtf8() == yarn.NylonBatchUtf8() &&
+           s.first->NylonTwistUtf8() == yarn.NylonTwistUtf8();
+  });
 }
 
 // The full label does not depend on the flag or the outdated mark, so a
@@ -51,12 +60,12 @@ void TFlagLabelIndex::AddYarn(TCoveredYarn &yarn) {
   if (yarn.Index() == 0 && yarn.HasFlag()) ++group->second.candidates;
   if (!yarn.IsOutdated()) {
     auto &specs = group->second.liveSpecs;
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&](const TLiveSpec &s) { return SameSpec(s, yarn); });
+    const size_t hash = SpecHash(yarn);
+    const auto spec = FindSpec(specs, yarn, hash);
     if (spec != specs.end())
       ++spec->yarns;
     else
-      specs.push_back({&yarn, 1});
+      specs.push_back({&yarn, hash, 1});
   }
   if (!m_building) UpdateListed(group);
 }
@@ -73,8 +82,7 @@ void TFlagLabelIndex::RemoveYarn(TCoveredYarn &yarn) {
   if (yarn.Index() == 0 && yarn.HasFlag()) --group->second.candidates;
   if (!yarn.IsOutdated()) {
     auto &specs = group->second.liveSpecs;
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&](const TLiveSpec &s) { return SameSpec(s, yarn); });
+    const auto spec = FindSpec(specs, yarn, SpecHash(yarn));
     if (spec != specs.end() && --spec->yarns == 0) specs.erase(spec);
   }
   if (yarns.empty()) {

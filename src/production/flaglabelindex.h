@@ -60,9 +60,12 @@ class TFlagLabelIndex {
   };
   // A twist spec, by the first yarn that brought it (a yarn's spec never
   // changes and it lives as long as the list), with the number of live
-  // yarns using it.
+  // yarns using it. The hash lets a walk over a long list (the groups of
+  // yarns without a flag gather every twist spec of their tube) skip the
+  // texts of other specs without reading their yarns.
   struct TLiveSpec {
     const TCoveredYarn *first = nullptr;
+    size_t hash = 0;
     int yarns = 0;
   };
   struct TLabelGroup {
@@ -76,7 +79,10 @@ class TFlagLabelIndex {
 
   const TLabelGroup *Find(std::string_view flagLabel) const;
   void UpdateListed(TLabelMap::iterator group);
-  static bool SameSpec(const TLiveSpec &spec, const TCoveredYarn &yarn);
+  static size_t SpecHash(const TCoveredYarn &yarn);
+  // The live spec of yarn's twist spec in specs, or specs.end().
+  static std::vector<TLiveSpec>::iterator FindSpec(std::vector<TLiveSpec> &specs,
+                                                   const TCoveredYarn &yarn, size_t hash);
 
   bool m_built = false;
   bool m_building = false;  // Build fills m_listed once at its end
