@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <algorithm>
 
 #include "core/format.h"
 #include "core/messagebox.h"
@@ -58,6 +59,14 @@ const QColor kOutdatedAlternate(221, 221, 221);
 // "<value of yarn 0>\r\n<value of yarn 1>", trimmed.
 QString BothYarns(const TTechCard &card, QString (TTechCard::*text)(int) const) {
   return ((card.*text)(0) + kLineBreak + (card.*text)(1)).trimmed();
+}
+
+// The stopped-card rows hold a line per yarn: 48 pixels, or more where the
+// Chinese fallback font's lines are taller than two in 48.
+int OutdatedRowHeight(const QTableWidget &grid) {
+  const QRect twoLines = grid.fontMetrics().boundingRect(
+      QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("S捻\nZ捻"));
+  return std::max(kOutdatedRowHeight, twoLines.height() + 2);
 }
 
 int SlotOf(const QTableWidget *grid, int row) {
@@ -119,7 +128,7 @@ TfrmNylonTubeFlagManager::TfrmNylonTubeFlagManager(QWidget *parent)
   outdated.setColor(QPalette::Base, kOutdatedBase);
   outdated.setColor(QPalette::AlternateBase, kOutdatedAlternate);
   ui->sgOutdatedCY->setPalette(outdated);
-  ui->sgOutdatedCY->verticalHeader()->setDefaultSectionSize(kOutdatedRowHeight);
+  ui->sgOutdatedCY->verticalHeader()->setDefaultSectionSize(OutdatedRowHeight(*ui->sgOutdatedCY));
 
   m_popup = new QMenu(this);
   m_popup->setObjectName(QStringLiteral("pmNylonTubeFlag"));

@@ -147,7 +147,9 @@ class TestFlagManager : public QObject {
     QCOMPARE(Column(noFlag(), 0), (QStringList{"1", "2", "3"}));
     QCOMPARE(Column(outdated(), 2), (QStringList{"B006", "B005"}));
     QCOMPARE(Column(outdated(), 6), (QStringList{"黄点\r\n黄A", "白点"}));
-    QCOMPARE(outdated()->rowHeight(0), 48);
+    // Two lines per row: 48 pixels, taller where the fallback font needs it.
+    QVERIFY(outdated()->rowHeight(0) >= 48);
+    QVERIFY(outdated()->rowHeight(0) >= 2 * QFontMetrics(outdated()->font()).height());
     QVERIFY(!child<QToolButton>("sbtSaveNylonTubeFlag")->isEnabled());
     QVERIFY(!child<QToolButton>("sbtSaveOutdatedFlag")->isEnabled());
   }
