@@ -635,6 +635,10 @@ class PlanFactory:
         count = rng.randint(40, 80)
         chosen = rng.sample(self.covering, count - 2) + rng.sample(self.erp_only, 2)
         rng.shuffle(chosen)
+        if day == self.date + dt.timedelta(days=1):
+            # The conflicting pair (actions 7 and 8) goes to covering machines,
+            # which the department filters of the winding plan screen show.
+            chosen.sort(key=lambda m: m[3] is None)
         for k, machine in enumerate(chosen):
             details.append(self._detail(plan_id, day, base, made, k, machine))
         if plan_id % 5 == 3:                        # a detail without a machine (ignored)

@@ -1,5 +1,6 @@
 #include "ui/ltplan/plangrids.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -69,9 +70,11 @@ void FillRow(QTableWidget &grid, int row, const QStringList &texts, int rowIndex
 
 }  // namespace
 
+// The current batch is 104 pixels wide so that a ten-character batch number
+// such as "A251200115" is not cut short.
 QList<TGridColumn> BFPlanColumns() {
   return ColumnsOf(TBFPlanRows::ColumnTitles(),
-                   {120, 96, 96, 0, 96, 150, 96, 150, 0, 0, 100, 0, 160, 0, 400},
+                   {120, 104, 96, 0, 96, 150, 96, 150, 0, 0, 100, 0, 160, 0, 400},
                    {kLeft, kLeft, kCentre, kCentre, kCentre, kLeft, kCentre, kLeft, kCentre,
                     kCentre, kLeft, kCentre, kCentre, kLeft, kLeft});
 }
@@ -81,8 +84,11 @@ QList<TGridColumn> SummaryColumns() {
                    {kCentre, kLeft, kCentre, kLeft, kRight, kLeft});
 }
 
+// The note takes the rest of the grid's width (its header stretches the last
+// column): a fixed 600 pixels would not fit beside the plan columns on a
+// 1366 x 768 screen, and moving to the note cell would scroll them away.
 QList<TGridColumn> LTPlanColumns(const QStringList &titles) {
-  return ColumnsOf(titles, {200, 48, 100, 90, 90, 90, 90, 600},
+  return ColumnsOf(titles, {200, 48, 100, 90, 90, 90, 90, 0},
                    {kLeft, kCentre, kLeft, kRight, kRight, kRight, kRight, kLeft});
 }
 
@@ -93,6 +99,8 @@ void SetupPlanGrid(QTableWidget &grid, const QList<TGridColumn> &columns, int ro
   QFont titleFont = GridFont();
   titleFont.setBold(true);
   grid.horizontalHeader()->setFont(titleFont);
+  // Room for the two-line titles ("运行\r\n包纱捻向") in whichever font stands in.
+  grid.horizontalHeader()->setMinimumHeight(2 * QFontMetrics(titleFont).height() + 8);
   grid.verticalHeader()->setFont(GridFont());
   grid.verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
   grid.verticalHeader()->setDefaultSectionSize(rowHeight);

@@ -16,7 +16,8 @@ QFont FontOf(const QStringList &families, int pixelSize, bool bold) {
 
 QFont GridFont(int pixelSize) {
   return FontOf({QStringLiteral("微软雅黑 Light"), QStringLiteral("Microsoft YaHei Light"),
-                 QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")},
+                 QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
+                 QStringLiteral("Noto Sans CJK SC")},
                 pixelSize, false);
 }
 
