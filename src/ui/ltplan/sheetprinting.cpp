@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/messagebox.h"
 #include "gui/printpreviewer.h"
+#include "production/bfplan.h"
 #include "production/planprint.h"
 #include "production/plansheets.h"
 #include "report/sheetreport.h"
