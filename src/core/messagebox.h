@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-enum class MsgIcon { Information, Warning, Error, Question };
+enum class MsgIcon { Information, Warning, Error, Question, None };  // None: a plain box
 enum class MsgButton { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8 };
 using MsgButtons = int;  // an OR of MsgButton values
 

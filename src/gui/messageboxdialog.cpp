@@ -38,6 +38,8 @@ QMessageBox::Icon QtIcon(MsgIcon icon) {
       return QMessageBox::Critical;
     case MsgIcon::Question:
       return QMessageBox::Question;
+    case MsgIcon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }

@@ -151,12 +151,16 @@ qreal TTubeSheet::LineHeight(int line) const {
 }
 
 TTubeSheet TTubeSheet::FromRows(const TBFPlan &bfPlan, const TBFPlanRows &bfRows,
-                                const QString &deptName) {
+                                const QString &deptName, const QList<int> &order) {
   TTubeSheet sheet;
   sheet.planDate = bfPlan.Date();
   sheet.deptName = deptName;
   sheet.planNum = bfPlan.PlanNum();
-  for (const TBFPlanRow &gridRow : bfRows.Rows()) {
+  QList<int> indexes = order;
+  if (indexes.isEmpty())
+    for (int i = 0; i < int(bfRows.Rows().size()); ++i) indexes.append(i);
+  for (int index : indexes) {
+    const TBFPlanRow &gridRow = bfRows.Rows().at(size_t(index));
     Row row;
     const TBFMachinePlan *plan = gridRow.Plan;
     if (plan) {

@@ -9,6 +9,7 @@
 //   TTubeSheet  铝管领用/退管单: one line per covering plan row.
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -100,7 +101,8 @@ class TTubeSheet : public TSheetSource {
   // The height of data line line in report units: 18 or 32.
   qreal LineHeight(int line) const;
 
-  // One row per covering plan row in the order given.
+  // One row per covering plan row: in the list's order, or in order (the
+  // rows' indexes in the list, as a sorted grid shows them).
   static TTubeSheet FromRows(const TBFPlan &bfPlan, const TBFPlanRows &bfRows,
-                             const QString &deptName);
+                             const QString &deptName, const QList<int> &order = {});
 };

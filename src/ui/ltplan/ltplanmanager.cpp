@@ -21,6 +21,7 @@
 #include "production/ltplanrows.h"
 #include "production/machines.h"
 #include "production/nylonsummary.h"
+#include "production/plansheets.h"
 #include "production/planstatus.h"
 #include "production/techcards.h"
 #include "ui/ltplan/attendancepanel.h"
@@ -28,6 +29,7 @@
 #include "ui/ltplan/plangriddelegates.h"
 #include "ui/ltplan/plangrids.h"
 #include "ui/ltplan/planlook.h"
+#include "ui/ltplan/sheetprinting.h"
 #include "ui_ltplanmanager.h"
 
 namespace {
@@ -44,7 +46,8 @@ const QString kDateFormat = QStringLiteral("yyyy年MM月dd日");
 const QString kPeriodEndFormat = QStringLiteral("～dd日");
 const QString kWorkshopSuffix = QStringLiteral("\\络筒车间");
 const QString kNoPlanRow = QStringLiteral("Row[%d]没有对应的络筒计划");
-const QString kNotImplemented = QStringLiteral("待实现");
+const QString kEmptyBFPlan = QStringLiteral("当前开机计划是空的，不能打印");
+const QString kEmptyLTPlan = QStringLiteral("计划是空的，不能打印");
 const char kTagProperty[] = "tag";
 
 enum TPage { pgBF, pgSummary, pgLT, pgStats };
@@ -91,6 +94,7 @@ TfrmLTPlanManager::TfrmLTPlanManager(QWidget *parent)
       {ui->cbxGroupLeader4, ui->lbGroupLeader4, ui->leAttendance4, ui->lbAttendance4}});
   SetupSearcher();
   ConnectHandlers();
+  ui->NylonTubeStatsPage->SetFilterSource([this] { return DeptFilter(); });
   ChangeSheet(ui->sbtLTPlan);
   BuildDeptTree();
   SetupSumGrid();
@@ -185,12 +189,6 @@ void TfrmLTPlanManager::SetupGrids() {
   ui->pnFrameStatus->setFont(GridFont(14));
   ui->lbBFPlanChanged->hide();
   ui->lbSearchResult->hide();
-  // Printing comes with its own screens; until then the buttons say so.
-  for (QAbstractButton *print : {static_cast<QAbstractButton *>(ui->sbtPrintLTPlan),
-                                 static_cast<QAbstractButton *>(ui->sbtPrintNylonTubesSwap)}) {
-    print->setEnabled(false);
-    print->setToolTip(kNotImplemented);
-  }
 }
 
 void TfrmLTPlanManager::SetupSearcher() {
@@ -227,6 +225,9 @@ void TfrmLTPlanManager::ConnectHandlers() {
   }
   connect(ui->dtpPlanDate, &QDateEdit::dateChanged, this,
           [this] { dtpPlanDateChange(ui->dtpPlanDate); });
+  connect(ui->sbtPrintLTPlan, &QToolButton::clicked, this, &TfrmLTPlanManager::sbtPrintLTPlanClick);
+  connect(ui->sbtPrintNylonTubesSwap, &QToolButton::clicked, this,
+          &TfrmLTPlanManager::sbtPrintNylonTubesSwapClick);
   connect(ui->sbtPriorDay, &QToolButton::clicked, this, &TfrmLTPlanManager::sbtPriorDayClick);
   connect(ui->sbtNextDay, &QToolButton::clicked, this, &TfrmLTPlanManager::sbtNextDayClick);
   connect(ui->tvDepts, &QTreeWidget::itemSelectionChanged, this,
@@ -609,6 +610,66 @@ QString TfrmLTPlanManager::CoveredYarnsText(const TLTPlanItem &item, bool onePer
 }
 
 bool TfrmLTPlanManager::ValidateAttendance() { return m_attendance->Validate(); }
+
+// ---------------------------------------------------------------- printing
+
+// The sheet as the page shows it: the grid's order, the notes as edited,
+// the total row, the remark memo and the attendance panel.
+TPlanSheet TfrmLTPlanManager::ShownPlanSheet() const {
+  TPlanSheet sheet;
+  sheet.planDate = PlanDate();
+  sheet.title = ui->pnLTPlanTitle->text();
+  sheet.dept = SelectedDeptName().isEmpty() ? LTWorkshopName() : SelectedDeptName();
+  sheet.planNum = m_bfPlan->PlanNum();
+  sheet.printNum = m_bfPlan->PrintNum() + 1;
+  sheet.changedAfterPrint = m_bfPlan->ChangedAfterPrint();
+  sheet.printTime = Now();
+  for (const TLTPlanSheetRow &shown : LTPlanSheetRows()) {
+    TPlanSheet::Row line;
+    for (int c = lcTwistSpec; c < lcColumnCount; ++c) line.cells[size_t(c)] = shown.Row->Cell(c);
+    line.cells[lcNote] = shown.Note;
+    line.coveredYarns = CoveredYarnsText(*shown.Row->Item, false);
+    sheet.rows.push_back(line);
+  }
+  const QStringList totals = m_ltRows->TotalCells();
+  for (size_t i = 0; i < sheet.sums.size(); ++i) sheet.sums[i] = totals.value(int(i) + 2);
+  sheet.remarkLines = ui->mmLTPlanRemark->toPlainText().split(QLatin1Char('\n'));
+  if (sheet.remarkLines == QStringList{QString()}) sheet.remarkLines.clear();
+  for (int k = 0; k < TAttendancePanel::kShiftCount; ++k) {
+    sheet.leaders[size_t(k)] = m_attendance->Shift(k).leader->currentText();
+    sheet.headCounts[size_t(k)] = m_attendance->Shift(k).headCount->text();
+  }
+  sheet.extraBlankRows = ui->speExtraBlanRows->value();
+  return sheet;
+}
+
+void TfrmLTPlanManager::sbtPrintLTPlanClick() {
+  if (RowIndexOf(*ui->sgLTPlan, 0) < 0 || !m_bfPlan || !m_ltPlan) {
+    ShowMessage(kEmptyLTPlan, MsgIcon::None);
+    return;
+  }
+  if (!ValidateAttendance()) return;
+  if (PreviewPlanSheet(ShownPlanSheet(), *m_bfPlan, *m_ltPlan, LTWorkshopName(), this))
+    ShowPrintStatus();
+}
+
+// The tube sheet covers the whole day's plan as loaded (any department), in
+// the grid's order.
+void TfrmLTPlanManager::sbtPrintNylonTubesSwapClick() {
+  const TBFMachinePlans *plans = m_bfPlan ? m_bfPlan->MachinePlans() : nullptr;
+  if (!m_bfPlan || !m_bfPlan->Exists() || !plans || plans->Count() == 0 || !m_bfRows) {
+    ShowMessage(kEmptyBFPlan, MsgIcon::Information);
+    return;
+  }
+  QList<int> order;
+  for (int r = 0; r < ui->sgBFPlan->rowCount(); ++r)
+    if (const int index = RowIndexOf(*ui->sgBFPlan, r); index >= 0) order.append(index);
+  if (order.isEmpty()) {
+    ShowMessage(kEmptyBFPlan, MsgIcon::Information);
+    return;
+  }
+  PreviewTubeSheet(TTubeSheet::FromRows(*m_bfPlan, *m_bfRows, SelectedDeptName(), order), this);
+}
 
 void TfrmLTPlanManager::getGroupLeaders(QComboBox *sender) {
   FillLeaderList(*sender, LTWorkshopName());

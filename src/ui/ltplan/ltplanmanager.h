@@ -3,7 +3,8 @@
 // for one plan date and one choice of departments, on four pages: the
 // covering machines' start-up plan with its planning errors, the nylon
 // demand per time slot, the winding production plan split over the shifts
-// with the attendance panel, and (later) the monthly tube statistics.
+// with the attendance panel, and the monthly tube statistics; the two
+// print buttons preview and print the plan sheet and the tube sheet.
 //
 // The frame owns the day's covering plan (TBFPlan) and winding plan
 // (TLTPlan) and the row lists computed from them; the grids hold only texts
@@ -28,6 +29,7 @@ class TLTPlanItem;
 class TLTPlanRows;
 struct TLTPlanRow;
 class TNylonSummary;
+class TPlanSheet;
 class TStringGridSearcher;
 namespace Ui {
 class frmLTPlanManager;
@@ -92,6 +94,8 @@ class TfrmLTPlanManager : public TfrmModuleBase {
   void getGroupLeaders(QComboBox *sender);
   void cbxGroupLeader0EditingDone();
   void cbxGroupLeader1EditingDone();
+  void sbtPrintLTPlanClick();
+  void sbtPrintNylonTubesSwapClick();
 
  protected:
   void showEvent(QShowEvent *event) override;
@@ -119,6 +123,7 @@ class TfrmLTPlanManager : public TfrmModuleBase {
   void ReloadIfCardsChanged();
   void SetPickerDate(const QDate &date);
   QDate PlanDate() const;
+  TPlanSheet ShownPlanSheet() const;
 
   std::unique_ptr<Ui::frmLTPlanManager> ui;
   std::unique_ptr<TBFPlan> m_bfPlan;

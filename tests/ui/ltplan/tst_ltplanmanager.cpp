@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "core/appclock.h"
 #include "core/appconfig.h"
 #include "gui/busy.h"
 #include "ltplantest.h"
@@ -26,6 +27,7 @@
 #include "production/ltplanrows.h"
 #include "production/machines.h"
 #include "production/nylonsummary.h"
+#include "production/nylontubestats.h"
 #include "production/productiondata.h"
 #include "production/techcards.h"
 #include "production/tst_bfplanfixture.h"
@@ -33,6 +35,7 @@
 #include "ui/ltplan/attendancepanel.h"
 #include "ui/ltplan/depttree.h"
 #include "ui/ltplan/ltplanmanager.h"
+#include "ui/ltplan/nylontubestatspage.h"
 #include "ui/ltplan/plangriddelegates.h"
 #include "ui/ltplan/plangrids.h"
 #include "ui/ltplan/planlook.h"
@@ -383,7 +386,7 @@ class TestLTPlanManager : public QObject {
     QCOMPARE(m_frame->ActiveGrid(), nullptr);
     for (const QString &name : dayControls)
       QVERIFY2(m_frame->findChild<QWidget *>(name)->isHidden(), qPrintable(name));
-    QVERIFY(!child<QLabel>("lbStatsNotImplemented")->isHidden());
+    QVERIFY(child<QWidget>("NylonTubeStatsPage")->isVisible());
     page("sbtNylonSummary");
     QCOMPARE(m_frame->ActiveGrid(), grid("SummaryGrid"));
     for (const QString &name : dayControls)
@@ -549,6 +552,33 @@ class TestLTPlanManager : public QObject {
     QCOMPARE(m_frame->BFPlan()->Date(), m_day->date);
     QCOMPARE(m_frame->LTPlan()->Date(), m_day->date);
     QCOMPARE(ColumnTexts(*grid("sgBFPlan"), 0), shown);
+  }
+
+  // The statistics page fills at its first showing, for the clock's month,
+  // under the department chosen on the other pages (二部's only machine has
+  // no plan); the department box is hidden there.
+  void theStatisticsPageCountsTheChosenDepartments() {
+    TMessageResponder boxes;
+    SetClockForTests([this] { return QDateTime(m_day->date, QTime(9, 0)); });
+    openDay();
+    QTest::mouseClick(child<QRadioButton>("rbByBFDept"), Qt::LeftButton);
+    selectDept(QStringLiteral("总部/包覆二部"));
+    page("sbtNylonTubeStats");
+    auto *stats = child<TNylonTubeStatsPage>("NylonTubeStatsPage");
+    QVERIFY(stats->isVisible());
+    QVERIFY(!child<QWidget>("gbDepts")->isVisible());
+    QCOMPARE(stats->StatsMonth(), QDate(2024, 5, 1));
+    QVERIFY(stats->Stats()->Rows().empty());
+    page("sbtBFPlan");
+    selectDept(QStringLiteral("总部"));
+    page("sbtNylonTubeStats");
+    QVERIFY(stats->Stats()->Rows().empty());  // no refill on showing again
+    QTest::mouseClick(stats->findChild<QToolButton *>(QStringLiteral("sbtNextMonth")),
+                      Qt::LeftButton);
+    QTest::mouseClick(stats->findChild<QToolButton *>(QStringLiteral("sbtPrevMonth")),
+                      Qt::LeftButton);
+    QVERIFY(!stats->Stats()->Rows().empty());
+    SetClockForTests({});
   }
 
   // After the cards were reloaded elsewhere the module loads its date

@@ -1,0 +1,234 @@
+// The print buttons of "络筒计划" against the private MariaDB and the private
+// CUPS scheduler of scripts/test: the refusals of an empty day, the plan
+// sheet recorded in the order and with the notes the page shows, and the
+// tube sheet in a sorted grid's order, recording nothing. What the queue
+// received is read back with pdftotext.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+
+#include "core/appconfig.h"
+#include "ltplantest.h"
+#include "production/bfplan.h"
+#include "production/ltplanrows.h"
+#include "production/productiondata.h"
+#include "production/tst_bfplanfixture.h"
+#include "support/apptest.h"
+#include "ui/ltplan/ltplanmanager.h"
+
+namespace {
+
+const QString kDeptKey = QStringLiteral("查看包覆计划.部门");
+
+QString Env(const char *name) { return qEnvironmentVariable(name); }
+
+// The queue's job files, oldest first (see the print preview's test).
+QStringList Jobs() {
+  QDir spool(Env("KORVANE_CUPS_DIR") + "/spool");
+  QStringList jobs;
+  for (const QString &name : spool.entryList({"d*-001"}, QDir::Files, QDir::Name))
+    jobs.append(spool.filePath(name));
+  return jobs;
+}
+
+// The text of the job after the before-th, once the scheduler wrote it
+// (compatibility-normalised: the PDF maps some ideographs to radicals).
+QString JobText(int before) {
+  for (int i = 0; i < 100 && Jobs().size() <= before; ++i) QTest::qWait(100);
+  QProcess process;
+  process.start("pdftotext", {"-layout", Jobs().value(before), "-"});
+  process.waitForFinished(60000);
+  return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// Runs action on the preview window once its modal loop runs, then closes
+// it if the print left it open.
+void WhenPreviewOpens(const std::function<void(QDialog &)> &action) {
+  auto *poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+      auto *preview = qobject_cast<QDialog *>(window);
+      if (!preview || preview->objectName() != "fmPrintPreviewer" || !preview->isVisible())
+        continue;
+      poll->stop();
+      poll->deleteLater();
+      action(*preview);
+      if (preview->isVisible()) preview->reject();
+      return;
+    }
+  });
+  poll->start(50);
+}
+
+void ClickPrint(QDialog &preview) {
+  preview.findChild<QPushButton *>(QStringLiteral("sbtPrint"))->click();
+}
+
+// Department 一部: BF101 … BF103 with plans, each a different nylon.
+void ThreeMachineDay(PlanFixture &f) {
+  f.Shifts();
+  f.Card(1, "C1", CardJson("N20", "红", "N20", "红", "6"));
+  f.Card(2, "C2", CardJson("N30", "蓝", "N31", "绿", "8"));
+  f.Card(3, "C3", CardJson("N40", "黄", "N41", "紫", "7"));
+  for (int m : {101, 102, 103}) f.Machine(m, 240);
+  f.Plan();
+  f.Detail(101, 1, 1, 2, 7, 2, f.At(10));
+  f.Detail(102, 2, 1, 2, 7, 2, f.At(11));
+  f.Detail(103, 3, 1, 2, 7, 2, f.At(12));
+}
+
+}  // namespace
+
+class TestLTPlanPrinting : public QObject {
+  Q_OBJECT
+  std::unique_ptr<PlanFixture> m_day;
+  std::unique_ptr<TPlanScreen> m_screen;
+  TfrmLTPlanManager *m_frame = nullptr;
+
+  template <class T>
+  T *child(const char *name) const {
+    return m_screen->Child<T>(name);
+  }
+  void click(const char *button) {
+    QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton);
+  }
+  void openDay() {
+    AppConfig().SetValue(kDeptKey, QStringLiteral("总部"));
+    m_screen = std::make_unique<TPlanScreen>();
+    m_frame = m_screen->Open();
+    child<QDateEdit>("dtpPlanDate")->setDate(m_day->date);
+  }
+  // Sorts a grid by column, descending (the second header click).
+  void sortDescending(const char *gridName, int column) {
+    QHeaderView *header = child<QTableWidget>(gridName)->horizontalHeader();
+    for (int i = 0; i < 2; ++i)
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+  }
+  void fillAttendance() {
+    for (int k = 0; k < 5; ++k) {
+      child<QComboBox>(qPrintable(QStringLiteral("cbxGroupLeader%1").arg(k)))
+          ->setEditText(QStringLiteral("组长%1").arg(k));
+      child<QLineEdit>(qPrintable(QStringLiteral("leAttendance%1").arg(k)))
+          ->setText(QString::number(10 + k));
+    }
+  }
+
+ private slots:
+  void initTestCase() {
+    InitLTPlanTest();
+    QVERIFY2(!Env("CUPS_SERVER").isEmpty() && !Env("KORVANE_TEST_PRINTER").isEmpty(),
+             "the private CUPS scheduler of scripts/test is needed");
+  }
+  void init() {
+    QVERIFY(TestDatabase::Available());
+    AppConfig().SetValue("打印机", Env("KORVANE_TEST_PRINTER"));
+    AppConfig().SetValue("络筒生产计划打印份数", "1");
+    AppConfig().SetValue("打印后关闭预览", "是");
+    m_day = std::make_unique<PlanFixture>();
+  }
+  void cleanup() {
+    m_screen.reset();
+    m_day.reset();
+    FreeProductionData();
+  }
+
+  // A day without an ERP plan: each button refuses with its own box (the
+  // tube sheet's with the information icon, the plan's plain) and no
+  // preview opens.
+  void anEmptyDayIsNotPrinted() {
+    m_day->Shifts();
+    m_day->Machine(101, 240);
+    TMessageResponder boxes;
+    openDay();
+    const int before = int(boxes.requests.size());
+    click("sbtBFPlan");
+    click("sbtPrintNylonTubesSwap");
+    click("sbtLTPlan");
+    click("sbtPrintLTPlan");
+    QCOMPARE(boxes.requests.size(), before + 2);
+    QCOMPARE(boxes.requests[before].text, QStringLiteral("当前开机计划是空的，不能打印"));
+    QCOMPARE(boxes.requests[before].icon, MsgIcon::Information);
+    QCOMPARE(boxes.requests[before + 1].text, QStringLiteral("计划是空的，不能打印"));
+    QCOMPARE(boxes.requests[before + 1].icon, MsgIcon::None);
+  }
+
+  // The printed rows follow the grid's sorted order with the note as edited
+  // and the remark row after them; the head counts are recorded, the print
+  // status shows the first print, and the queue got the sheet.
+  void thePlanSheetIsRecordedAsShown() {
+    ThreeMachineDay(*m_day);
+    TMessageResponder boxes;
+    openDay();
+    click("sbtLTPlan");
+    sortDescending("sgLTPlan", 0);
+    auto *grid = child<QTableWidget>("sgLTPlan");
+    const QStringList shownNylons = ColumnTexts(*grid, 0);
+    QVERIFY(shownNylons.size() > 2);
+    grid->item(1, lcNote - 1)->setText(QStringLiteral("先上机台"));
+    fillAttendance();
+    child<QSpinBox>("speExtraBlanRows")->setValue(2);
+    const int before = int(Jobs().size());
+
+    WhenPreviewOpens(ClickPrint);
+    click("sbtPrintLTPlan");
+
+    QVERIFY2(boxes.requests.isEmpty(), qPrintable(boxes.requests.value(0).text));
+    const QString date = m_day->date.toString(Qt::ISODate);
+    QCOMPARE(m_day->db.QueryApp(QStringLiteral("select group_concat(nylon order by row_ord "
+                                               "separator '|') from printed_lt_plan where "
+                                               "plan_date='%1'")
+                                    .arg(date)),
+             (shownNylons + QStringList{QStringLiteral("备注")}).join('|'));
+    QCOMPARE(m_day->db.QueryApp(QStringLiteral("select note from printed_lt_plan where "
+                                               "plan_date='%1' and row_ord=2")
+                                    .arg(date)),
+             QStringLiteral("先上机台"));
+    QCOMPARE(m_day->db.QueryApp(QStringLiteral("select group_concat(plan_nop order by plan_nop) "
+                                               "from attendance_master where att_date='%1'")
+                                    .arg(date)),
+             QStringLiteral("10,11,12,13,14"));
+    QCOMPARE(int(m_frame->BFPlan()->PrintNum()), 1);
+    QVERIFY(child<QLabel>("lbBFPlanChanged")->text().contains(QStringLiteral("1")));
+    const QString job = JobText(before);
+    QVERIFY2(job.contains(QStringLiteral("先上机台")), qPrintable(job));
+    QVERIFY2(job.contains(QStringLiteral("组长0")), qPrintable(job));
+  }
+
+  // The tube sheet walks the covering plan grid as sorted (machines 103,
+  // 102, 101) and records nothing.
+  void theTubeSheetFollowsTheGridAndRecordsNothing() {
+    ThreeMachineDay(*m_day);
+    TMessageResponder boxes;
+    openDay();
+    click("sbtBFPlan");
+    sortDescending("sgBFPlan", 0);
+    const int before = int(Jobs().size());
+
+    WhenPreviewOpens(ClickPrint);
+    click("sbtPrintNylonTubesSwap");
+
+    QVERIFY2(boxes.requests.isEmpty(), qPrintable(boxes.requests.value(0).text));
+    const QString job = JobText(before);
+    const qsizetype at103 = job.indexOf(QStringLiteral("103"));
+    const qsizetype at102 = job.indexOf(QStringLiteral("102"));
+    const qsizetype at101 = job.indexOf(QStringLiteral("101"));
+    QVERIFY2(at103 >= 0 && at103 < at102 && at102 < at101, qPrintable(job));
+    QCOMPARE(m_day->db.QueryApp("select count(*) from printed_lt_plan"), QStringLiteral("0"));
+    QCOMPARE(int(m_frame->BFPlan()->PrintNum()), 0);
+  }
+};
+
+QTEST_MAIN(TestLTPlanPrinting)
+#include "tst_ltplanprinting.moc"
