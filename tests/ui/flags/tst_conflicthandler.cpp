@@ -6,12 +6,18 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "core/appclock.h"
+#include "data/dm.h"
 #include "flagtest.h"
 #include "gui/busy.h"
 #include "modules/appmodules.h"
+#include "production/bfmachineplan.h"
+#include "production/bfplan.h"
+#include "production/machines.h"
 #include "production/techcards.h"
 #include "ui/flags/conflictflaghandler.h"
 #include "ui/flags/nylontubeflagmanager.h"
+#include "ui/ltplan/ltplanmanager.h"
 
 namespace {
 // 红点@8管 for three nylons (cards 1, 2, 3; card 3 carries it on both yarns);
@@ -25,6 +31,32 @@ QList<TFlagCard> ConflictCards() {
       {4, "8", "N4", "蓝点", "N9", "白A"},
       {5, "8", "N5", "蓝点"},
   };
+}
+
+// Tomorrow's covering plan (the winding plan module's first date) on cards
+// 1, 2 and 4: machines BF101 … BF103 change to them at 10:00.
+void PlanOnCards(const TestDatabase &db) {
+  const QDate date = Now().date().addDays(1);
+  db.ExecErp(QStringLiteral("insert into ct_plan(id, name, date_time, updated_at) values "
+                            "(1, '开机计划', '%1', 1700000000)")
+                 .arg(date.toString(Qt::ISODate)));
+  const qint64 at = LocalDateTimeToUnix(QDateTime(date, QTime(10, 0)));
+  const QList<std::pair<int, int>> machineCards = {{101, 1}, {102, 2}, {103, 4}};
+  for (const auto &[machine, card] : machineCards) {
+    db.ExecApp(QStringLiteral("insert into machines(machine_num, machine_class, machine_position, "
+                              "machine_model, machine_spindles) values ('BF%1', '包覆机', "
+                              "'总部.包覆一部', '伟峰', 240)")
+                   .arg(machine));
+    db.ExecErp(QStringLiteral("insert into ct_machine(id, number, type) values (%1, '%1', 'WF240')")
+                   .arg(machine));
+    db.ExecErp(QStringLiteral("insert into ct_plan_detail(id, plan_id, machine_id, "
+                              "cur_technology_id, plan_action_technology_id, up_nian, down_nian, "
+                              "plan_action_status, is_need_stock, plan_action_time, updated_at) "
+                              "values (%1, 1, %1, 0, %2, 1, 2, 7, 2, %3, 1700000000)")
+                   .arg(machine)
+                   .arg(card)
+                   .arg(at));
+  }
 }
 
 }  // namespace
@@ -171,6 +203,43 @@ class TestConflictHandler : public QObject {
     const TCoveredYarn *yarn = frame->NodeYarn(tree->topLevelItem(0));
     QVERIFY(yarn);
     QCOMPARE(TechCards().FindById(yarn->Card()->Id()), yarn->Card());
+  }
+
+  // The winding plan module keeps its day's plans, and so their cards,
+  // while hidden behind the flag module whose conflict handler reloads the
+  // card list: every window repaints safely, and the plan module, shown
+  // again, loads its day anew on the cards of the new list.
+  void windingPlanModuleAcrossTheReload() {
+    m_world = std::make_unique<TFlagWorld>(ConflictCards(),
+                                           kAllFlagPrivileges + QStringLiteral(",络筒计划."));
+    PlanOnCards(m_world->db);
+    BFMachines().Load();
+    auto *plans = qobject_cast<TfrmLTPlanManager *>(
+        AppModules().ShowModuleClass(QStringLiteral("TfrmLTPlanManager")));
+    QVERIFY(plans && plans->BFPlan());
+    QCOMPARE(plans->BFPlan()->MachinePlans()->Count(), 3);
+    const TBFPlan *before = plans->BFPlan();
+    TfrmNylonTubeFlagManager *flags = m_world->OpenManager();
+    QVERIFY(flags);
+    bool resolved = false;
+    OnNextDialog([&resolved](QDialog *dialog) {
+      dialog->findChild<QListWidget *>("lbxAppliedCy")->selectAll();
+      QTest::mouseClick(dialog->findChild<QPushButton *>("sbtClearNylonFlags"), Qt::LeftButton);
+      for (QWidget *widget : QApplication::topLevelWidgets()) widget->repaint();
+      resolved = true;
+      dialog->accept();
+    });
+    QTest::mouseClick(flags->findChild<QPushButton *>("pnConflictNylonFlag"), Qt::LeftButton);
+    QVERIFY(resolved);
+    for (QWidget *widget : QApplication::topLevelWidgets()) widget->repaint();
+    QVERIFY(AppModules().ShowModuleClass(QStringLiteral("TfrmLTPlanManager")) == plans);
+    QTRY_VERIFY(plans->BFPlan() != before);
+    plans->grab();
+    for (const auto &plan : plans->BFPlan()->MachinePlans()->Items()) {
+      const TTechCard *card = plan->Planned.Card();
+      QVERIFY(card);
+      QCOMPARE(TechCards().FindById(card->Id()), card);
+    }
   }
 };
 
