@@ -4,9 +4,7 @@
 // queue received is read back with pdfinfo and pdftotext.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -16,21 +14,11 @@
 #include "core/appconfig.h"
 #include "gui/printpreviewer.h"
 #include "support/apptest.h"
+#include "support/printqueue.h"
 
 namespace {
 
 QString Env(const char *name) { return qEnvironmentVariable(name); }
-
-// Texts come back through compatibility normalisation: Qt's PDF writer
-// maps a glyph to the lowest code point that shows it, and the CJK fonts
-// share glyphs between the Kangxi radicals and the ideographs (⽣ and 生).
-QString Run(const QString &program, const QStringList &arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  process.waitForFinished(60000);
-  return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
-      .normalized(QString::NormalizationForm_KC);
-}
 
 // Two A4 pages, each with its number in Chinese.
 TPreviewDocument TwoPages() {
@@ -53,21 +41,6 @@ TPreviewDocument TwoPages() {
   };
   document.pdfFileName = QStringLiteral("络筒生产计划_2024-05-10_第1次.pdf");
   return document;
-}
-
-// The job files the scheduler kept, oldest first.
-QStringList Jobs() {
-  QDir spool(Env("KORVANE_CUPS_DIR") + "/spool");
-  QStringList jobs;
-  for (const QString &name : spool.entryList({"d*-001"}, QDir::Files, QDir::Name))
-    jobs.append(spool.filePath(name));
-  return jobs;
-}
-
-// Waits until the scheduler has written the job's file.
-QString WaitForJob(int before) {
-  for (int i = 0; i < 100 && Jobs().size() <= before; ++i) QTest::qWait(100);
-  return Jobs().value(before);
 }
 
 // Runs action inside the modal loop of Execute; returns Execute's result.
@@ -121,19 +94,19 @@ class TestPrintPreviewer : public QObject {
   void copiesAsOneJob() {
     AppConfig().SetValue("打印机", Env("KORVANE_TEST_PRINTER"));
     AppConfig().SetValue("打印后关闭预览", "是");
-    const int before = int(Jobs().size());
+    const int before = int(PrintQueueJobs().size());
     TfmPrintPreviewer window(TwoPages());
     const int result = Open(window, [&] {
       Child<QSpinBox>(window, "seNumOfCopies")->setValue(3);
       Child<QPushButton>(window, "sbtPrint")->click();
     });
     QCOMPARE(result, int(QDialog::Accepted));
-    const QString job = WaitForJob(before);
+    const QString job = WaitForPrintJob(before);
     QVERIFY(!job.isEmpty());
-    QCOMPARE(Jobs().size(), before + 1);
-    QVERIFY2(Run("pdfinfo", {job}).contains(QRegularExpression("Pages:\\s+6\\b")),
-             qPrintable(Run("pdfinfo", {job})));
-    const QString text = Run("pdftotext", {job, "-"});
+    QCOMPARE(PrintQueueJobs().size(), before + 1);
+    QVERIFY2(RunForText("pdfinfo", {job}).contains(QRegularExpression("Pages:\\s+6\\b")),
+             qPrintable(RunForText("pdfinfo", {job})));
+    const QString text = RunForText("pdftotext", {job, "-"});
     QCOMPARE(text.count(QStringLiteral("络筒生产计划 第1页")), 3);
     QCOMPARE(text.count(QStringLiteral("络筒生产计划 第2页")), 3);
     QCOMPARE(AppConfig().GetValue("络筒生产计划打印份数"), QStringLiteral("3"));
@@ -144,13 +117,13 @@ class TestPrintPreviewer : public QObject {
   void closeAfterPrintUnchecked() {
     AppConfig().SetValue("打印机", Env("KORVANE_TEST_PRINTER"));
     TfmPrintPreviewer window(TwoPages());
-    const int before = int(Jobs().size());
+    const int before = int(PrintQueueJobs().size());
     Open(window, [&] {
       Child<QCheckBox>(window, "chbCloseAfterPrint")->setChecked(false);
       Child<QPushButton>(window, "sbtPrint")->click();
       QVERIFY(window.isVisible());
     });
-    QVERIFY(!WaitForJob(before).isEmpty());
+    QVERIFY(!WaitForPrintJob(before).isEmpty());
     QCOMPARE(AppConfig().GetValue("打印后关闭预览"), QStringLiteral("否"));
     TfmPrintPreviewer again(TwoPages());
     Open(again, [&] { QVERIFY(!Child<QCheckBox>(again, "chbCloseAfterPrint")->isChecked()); });
@@ -161,7 +134,7 @@ class TestPrintPreviewer : public QObject {
     const QString queue = Env("KORVANE_TEST_PRINTER");
     AppConfig().SetValue("打印机", queue);
     AppConfig().SetValue("络筒生产计划打印份数", "1");
-    Run("cupsreject", {"-h", Env("CUPS_SERVER"), queue});
+    RunForText("cupsreject", {"-h", Env("CUPS_SERVER"), queue});
     TMessageResponder responder;
     TfmPrintPreviewer window(TwoPages());
     Open(window, [&] {
@@ -169,7 +142,7 @@ class TestPrintPreviewer : public QObject {
       Child<QPushButton>(window, "sbtPrint")->click();
       QVERIFY(window.isVisible());
     });
-    Run("cupsaccept", {"-h", Env("CUPS_SERVER"), queue});
+    RunForText("cupsaccept", {"-h", Env("CUPS_SERVER"), queue});
     QCOMPARE(responder.requests.size(), 1);
     QVERIFY2(responder.requests[0].text.startsWith(QStringLiteral("打印任务被打印机拒绝")),
              qPrintable(responder.requests[0].text));
@@ -186,11 +159,11 @@ class TestPrintPreviewer : public QObject {
       proposed = name;
       return file;
     };
-    const int before = int(Jobs().size());
+    const int before = int(PrintQueueJobs().size());
     Open(window, [&] { Child<QPushButton>(window, "sbtExportPdf")->click(); });
     QVERIFY(proposed.endsWith(QStringLiteral("/络筒生产计划_2024-05-10_第1次.pdf")));
-    QVERIFY(Run("pdftotext", {file, "-"}).contains(QStringLiteral("络筒生产计划 第2页")));
-    QCOMPARE(Jobs().size(), before);
+    QVERIFY(RunForText("pdftotext", {file, "-"}).contains(QStringLiteral("络筒生产计划 第2页")));
+    QCOMPARE(PrintQueueJobs().size(), before);
   }
 };
 

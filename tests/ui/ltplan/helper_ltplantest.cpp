@@ -1,5 +1,7 @@
+#include <QDateEdit>
 #include <QtTest>
 
+#include "core/appconfig.h"
 #include "gui/glyph.h"
 #include "ltplantest.h"
 #include "production/machines.h"
@@ -26,6 +28,13 @@ TfrmLTPlanManager *TPlanScreen::Open() {
   frame->ShowIn(window.get());
   frame->LoadData();
   return frame;
+}
+
+void TPlanScreenTest::OpenOnDay() {
+  AppConfig().SetValue(QStringLiteral("查看包覆计划.部门"), QStringLiteral("总部"));
+  m_screen = std::make_unique<TPlanScreen>();
+  m_frame = m_screen->Open();
+  child<QDateEdit>("dtpPlanDate")->setDate(m_day->date);
 }
 
 void TPlanScreen::Close() {

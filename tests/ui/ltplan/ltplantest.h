@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "production/tst_bfplanfixture.h"
 #include "ui/ltplan/ltplanmanager.h"
 
 // Private data folder (the remembered choices), resources; initTestCase.
@@ -30,6 +31,23 @@ class TPlanScreen {
 
   std::unique_ptr<QWidget> window;
   QPointer<TfrmLTPlanManager> frame;
+};
+
+// What a test of the module's screen holds: the day in the databases, the
+// screen and the open frame.
+class TPlanScreenTest : public QObject {
+ protected:
+  template <class T>
+  T *child(const char *name) const {
+    return m_screen->Child<T>(name);
+  }
+  QTableWidget *grid(const char *name) const { return child<QTableWidget>(name); }
+  // Opens the module showing every department and picks the day's date.
+  void OpenOnDay();
+
+  std::unique_ptr<PlanFixture> m_day;
+  std::unique_ptr<TPlanScreen> m_screen;
+  TfrmLTPlanManager *m_frame = nullptr;
 };
 
 QStringList ColumnTexts(const QTableWidget &grid, int column);

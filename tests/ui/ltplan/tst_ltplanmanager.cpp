@@ -77,17 +77,8 @@ int RowOf(const QTableWidget &grid, int column, const QString &text) {
 
 }  // namespace
 
-class TestLTPlanManager : public QObject {
+class TestLTPlanManager : public TPlanScreenTest {
   Q_OBJECT
-  std::unique_ptr<PlanFixture> m_day;
-  std::unique_ptr<TPlanScreen> m_screen;
-  TfrmLTPlanManager *m_frame = nullptr;
-
-  template <class T>
-  T *child(const char *name) const {
-    return m_screen->Child<T>(name);
-  }
-  QTableWidget *grid(const char *name) const { return child<QTableWidget>(name); }
   void page(const char *button) { QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton); }
   void selectDept(const QString &path) {
     QTreeWidgetItem *node = FindNodeByPath(*child<QTreeWidget>("tvDepts"), path, "/");
@@ -96,10 +87,7 @@ class TestLTPlanManager : public QObject {
   }
   // Opens the module on the day, showing every department.
   void openDay() {
-    AppConfig().SetValue(kDeptKey, QStringLiteral("总部"));
-    m_screen = std::make_unique<TPlanScreen>();
-    m_frame = m_screen->Open();
-    child<QDateEdit>("dtpPlanDate")->setDate(m_day->date);
+    OpenOnDay();
     activate();
     QCOMPARE(m_frame->BFPlan()->Date(), m_day->date);
   }

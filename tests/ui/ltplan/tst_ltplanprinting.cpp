@@ -6,11 +6,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -25,31 +23,16 @@
 #include "production/productiondata.h"
 #include "production/tst_bfplanfixture.h"
 #include "support/apptest.h"
+#include "support/printqueue.h"
 #include "ui/ltplan/ltplanmanager.h"
 
 namespace {
 
-const QString kDeptKey = QStringLiteral("查看包覆计划.部门");
-
 QString Env(const char *name) { return qEnvironmentVariable(name); }
 
-// The queue's job files, oldest first (see the print preview's test).
-QStringList Jobs() {
-  QDir spool(Env("KORVANE_CUPS_DIR") + "/spool");
-  QStringList jobs;
-  for (const QString &name : spool.entryList({"d*-001"}, QDir::Files, QDir::Name))
-    jobs.append(spool.filePath(name));
-  return jobs;
-}
-
-// The text of the job after the before-th, once the scheduler wrote it
-// (compatibility-normalised: the PDF maps some ideographs to radicals).
+// The text of the job after the first `before` ones.
 QString JobText(int before) {
-  for (int i = 0; i < 100 && Jobs().size() <= before; ++i) QTest::qWait(100);
-  QProcess process;
-  process.start("pdftotext", {"-layout", Jobs().value(before), "-"});
-  process.waitForFinished(60000);
-  return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+  return RunForText("pdftotext", {"-layout", WaitForPrintJob(before), "-"});
 }
 
 // Runs action on the preview window once its modal loop runs, then closes
@@ -90,24 +73,10 @@ void ThreeMachineDay(PlanFixture &f) {
 
 }  // namespace
 
-class TestLTPlanPrinting : public QObject {
+class TestLTPlanPrinting : public TPlanScreenTest {
   Q_OBJECT
-  std::unique_ptr<PlanFixture> m_day;
-  std::unique_ptr<TPlanScreen> m_screen;
-  TfrmLTPlanManager *m_frame = nullptr;
-
-  template <class T>
-  T *child(const char *name) const {
-    return m_screen->Child<T>(name);
-  }
   void click(const char *button) {
     QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton);
-  }
-  void openDay() {
-    AppConfig().SetValue(kDeptKey, QStringLiteral("总部"));
-    m_screen = std::make_unique<TPlanScreen>();
-    m_frame = m_screen->Open();
-    child<QDateEdit>("dtpPlanDate")->setDate(m_day->date);
   }
   // Sorts a grid by column, descending (the second header click).
   void sortDescending(const char *gridName, int column) {
@@ -151,7 +120,7 @@ class TestLTPlanPrinting : public QObject {
     m_day->Shifts();
     m_day->Machine(101, 240);
     TMessageResponder boxes;
-    openDay();
+    OpenOnDay();
     const int before = int(boxes.requests.size());
     click("sbtBFPlan");
     click("sbtPrintNylonTubesSwap");
@@ -170,7 +139,7 @@ class TestLTPlanPrinting : public QObject {
   void thePlanSheetIsRecordedAsShown() {
     ThreeMachineDay(*m_day);
     TMessageResponder boxes;
-    openDay();
+    OpenOnDay();
     click("sbtLTPlan");
     sortDescending("sgLTPlan", 0);
     auto *grid = child<QTableWidget>("sgLTPlan");
@@ -179,7 +148,7 @@ class TestLTPlanPrinting : public QObject {
     grid->item(1, lcNote - 1)->setText(QStringLiteral("先上机台"));
     fillAttendance();
     child<QSpinBox>("speExtraBlanRows")->setValue(2);
-    const int before = int(Jobs().size());
+    const int before = int(PrintQueueJobs().size());
 
     WhenPreviewOpens(ClickPrint);
     click("sbtPrintLTPlan");
@@ -211,10 +180,10 @@ class TestLTPlanPrinting : public QObject {
   void theTubeSheetFollowsTheGridAndRecordsNothing() {
     ThreeMachineDay(*m_day);
     TMessageResponder boxes;
-    openDay();
+    OpenOnDay();
     click("sbtBFPlan");
     sortDescending("sgBFPlan", 0);
-    const int before = int(Jobs().size());
+    const int before = int(PrintQueueJobs().size());
 
     WhenPreviewOpens(ClickPrint);
     click("sbtPrintNylonTubesSwap");
