@@ -108,12 +108,32 @@ void TfmDM::KeepAliveTick() {
 namespace {
 // Seconds east of UTC of the local zone in its current state (standard or
 // daylight), the counterpart of the Windows bias (bias = -offset / 60).
-qint64 localOffsetSeconds() { return QDateTime::currentDateTime().offsetFromUtc(); }
+// Reading the zone checks the zone file at every call, and a plan screen
+// converts thousands of ERP times per fill: the offset is kept for the rest
+// of the second, and only while TZ stays the same.
+qint64 localOffsetSeconds() {
+  struct TCachedOffset {
+    qint64 second = -1;
+    QByteArray zone;
+    qint64 offset = 0;
+  };
+  thread_local TCachedOffset cached;
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  const QByteArray zone = qgetenv("TZ");
+  if (second != cached.second || zone != cached.zone)
+    cached = {second, zone, QDateTime::currentDateTime().offsetFromUtc()};
+  return cached.offset;
+}
+
+// The local date-time of an ERP time with a UTC time spec: its fields are
+// the local ones, and formatting it needs no zone look-up.
+QDateTime naiveLocal(qint64 unixTime) {
+  return QDateTime::fromSecsSinceEpoch(unixTime + kErpTimeShift + localOffsetSeconds(), Qt::UTC);
+}
 }  // namespace
 
 QDateTime UnixToLocalDateTime(qint64 unixTime) {
-  const QDateTime naive =
-      QDateTime::fromSecsSinceEpoch(unixTime + kErpTimeShift + localOffsetSeconds(), Qt::UTC);
+  const QDateTime naive = naiveLocal(unixTime);
   return QDateTime(naive.date(), naive.time());
 }
 
@@ -123,9 +143,9 @@ qint64 LocalDateTimeToUnix(const QDateTime &dateTime) {
 }
 
 QString DateToText(qint64 unixTime) {
-  return UnixToLocalDateTime(unixTime).toString(QStringLiteral("yyyy-MM-dd"));
+  return naiveLocal(unixTime).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString DateTimeToText(qint64 unixTime) {
-  return UnixToLocalDateTime(unixTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  return naiveLocal(unixTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }

@@ -11,7 +11,8 @@ const QString kWrongTwist = QStringLiteral("%s 指定的包纱捻向错误：%s�
 const QString kNoYarnWithTwist = QStringLiteral("%s 工艺单没有定义%s捻的包纱");
 const QString kTwistSpecFormat = QStringLiteral("%s*%s捻");
 const QString kFlagLabelFormat = QStringLiteral("%s@%s管");
-const QString kTubeLabelFormat = QStringLiteral("%s[%s管+%s]");
+// A tube label: "<twist spec>[<tube spec>管+<flag>]".
+const QString kTubeLabelMiddle = QStringLiteral("管+");
 const QString kParamLineFormat = QStringLiteral("%s=%s");
 
 constexpr std::string_view kTwistTable[] = {"无", "S", "Z", ""};
@@ -155,7 +156,9 @@ QString TTechCard::FormatFlagLabel(const QString &flag, const QString &tubeSpec)
 
 QString TTechCard::FormatTubeLabel(const QString &twistSpec, const QString &tubeSpec,
                                    const QString &flag) {
-  return Format(kTubeLabelFormat, {twistSpec, tubeSpec, flag});
+  // Put together directly: the plans make a label for every item and
+  // machine line, and the general Format costs a variant list each time.
+  return twistSpec + QLatin1Char('[') + tubeSpec + kTubeLabelMiddle + flag + QLatin1Char(']');
 }
 
 std::string_view TTechCard::DirectionTextUtf8(std::string_view twist) {
