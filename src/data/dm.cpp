@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QTimeZone>
+#include <cstdio>
 
 namespace {
 // The ERP's integer times are 8 hours behind Unix seconds.
@@ -130,6 +131,22 @@ qint64 localOffsetSeconds() {
 QDateTime naiveLocal(qint64 unixTime) {
   return QDateTime::fromSecsSinceEpoch(unixTime + kErpTimeShift + localOffsetSeconds(), Qt::UTC);
 }
+
+// "yyyy-MM-dd" or "yyyy-MM-dd hh:mm:ss" put together from the numbers: the
+// plan grids format two times per row, and QDateTime::toString goes through
+// the locale's format parser each time.
+QString naiveText(qint64 unixTime, bool withTime) {
+  const QDateTime naive = naiveLocal(unixTime);
+  const QDate date = naive.date();
+  const QTime time = naive.time();
+  char buffer[40];
+  const int length =
+      withTime ? std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", date.year(),
+                               date.month(), date.day(), time.hour(), time.minute(), time.second())
+               : std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(), date.month(),
+                               date.day());
+  return QString::fromLatin1(buffer, length);
+}
 }  // namespace
 
 QDateTime UnixToLocalDateTime(qint64 unixTime) {
@@ -142,10 +159,6 @@ qint64 LocalDateTimeToUnix(const QDateTime &dateTime) {
   return naive.toSecsSinceEpoch() - kErpTimeShift - localOffsetSeconds();
 }
 
-QString DateToText(qint64 unixTime) {
-  return naiveLocal(unixTime).toString(QStringLiteral("yyyy-MM-dd"));
-}
+QString DateToText(qint64 unixTime) { return naiveText(unixTime, false); }
 
-QString DateTimeToText(qint64 unixTime) {
-  return naiveLocal(unixTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
+QString DateTimeToText(qint64 unixTime) { return naiveText(unixTime, true); }

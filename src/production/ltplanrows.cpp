@@ -68,8 +68,9 @@ QStringList TLTPlanRows::ColumnTitles(const QDate &planDate) {
 int TLTPlanRows::OwnShiftShare(int tubes) { return (3 * tubes + 2) / 5; }
 
 TLTPlanRows::TLTPlanRows(const TLTPlan &ltPlan, const TBFPlan *bfPlan) {
+  std::vector<QByteArray> keys;  // the rows' labels in UTF-8, in step with m_rows
   for (const auto &item : ltPlan.Items().Items())
-    if (item->HasVisibleMachine()) Add(*item);
+    if (item->HasVisibleMachine()) Add(*item, keys);
   MarkConflicts();
   for (const TLTPlanRow &row : m_rows)
     for (size_t c = 0; c < m_totals.size(); ++c) m_totals[c] += row.Tubes[c];
@@ -78,12 +79,12 @@ TLTPlanRows::TLTPlanRows(const TLTPlan &ltPlan, const TBFPlan *bfPlan) {
 
 // Rows stay sorted by the UTF-8 bytes of the tube label; an item of a kind
 // already shown adds its tubes to that row.
-void TLTPlanRows::Add(TLTPlanItem &item) {
-  const QByteArray key = item.TubeLabel().toUtf8();
-  auto at = std::find_if(m_rows.begin(), m_rows.end(), [&key](const TLTPlanRow &row) {
-    return row.Item->TubeLabel().toUtf8() >= key;
-  });
-  if (at == m_rows.end() || at->Item->TubeLabel().toUtf8() != key) {
+void TLTPlanRows::Add(TLTPlanItem &item, std::vector<QByteArray> &keys) {
+  QByteArray key = item.TubeLabel().toUtf8();
+  const auto found = std::lower_bound(keys.begin(), keys.end(), key);
+  auto at = m_rows.begin() + (found - keys.begin());
+  if (found == keys.end() || *found != key) {
+    keys.insert(found, std::move(key));
     TLTPlanRow row;
     row.Item = &item;
     row.TwistSpec = item.TwistSpec;

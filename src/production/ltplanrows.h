@@ -6,6 +6,7 @@
 // and the remark lines about changes since the last print. A row keeps the
 // first item of its kind (its note, its hint); later items of the kind only
 // add their tubes. Rows borrow the plan's items.
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -70,7 +71,8 @@ class TLTPlanRows {
   static QStringList RemarkLinesOf(const TBFPlan &bfPlan);
 
  private:
-  void Add(TLTPlanItem &item);
+  // keys: the labels of m_rows in UTF-8, kept in step for the search.
+  void Add(TLTPlanItem &item, std::vector<QByteArray> &keys);
   void MarkConflicts();
 
   std::vector<TLTPlanRow> m_rows;
