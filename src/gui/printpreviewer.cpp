@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -146,6 +147,10 @@ void TfmPrintPreviewer::LoadSettings() {
 int TfmPrintPreviewer::Execute(const QString &caption) {
   setWindowTitle(caption);
   LoadSettings();
+  // The geometry too, for desktops without a window manager (a kiosk
+  // session, Xvfb) that ignore the state: the default size is taller than
+  // a 768-line screen.
+  if (const QScreen *shownOn = screen()) setGeometry(shownOn->availableGeometry());
   setWindowState(windowState() | Qt::WindowMaximized);
   m_preview->fitToWidth();
   return exec();
