@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTextLayout>
+#include <QTextOption>
 #include <exception>
 
 namespace {
@@ -17,8 +19,31 @@ const QChar kTotalPagesMark(0xE000);
 const QString kPageNumber = QStringLiteral("PAGE#");
 const QString kTotalPages = QStringLiteral("TOTALPAGES");
 
-int TextFlags(const TPreparedObject &object) {
-  return int(object.align) | (object.wordWrap ? Qt::TextWordWrap : 0);
+// A wrapped text breaks between words, and inside a word only where the
+// word alone is wider than the box ("M251200220(上层),M251200220(下层)"
+// has few break opportunities): nothing may run over the frame.
+QTextOption TextOption(Qt::Alignment align, bool wordWrap) {
+  QTextOption option(align);
+  option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  return option;
+}
+
+// The height of text laid out in width as drawText lays it out (lines
+// with the font's leading between them, explicit line breaks kept).
+qreal LaidOutHeight(const QFont &font, const QTextOption &option, qreal width, QString text) {
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, font);
+  layout.setTextOption(option);
+  const qreal leading = qMax<qreal>(0, QFontMetricsF(font).leading());
+  qreal height = 0;
+  int lines = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    height += line.height() + (lines++ > 0 ? leading : 0);
+  }
+  layout.endLayout();
+  return height;
 }
 
 // The height a text of more than one line needs inside the object's
@@ -26,12 +51,11 @@ int TextFlags(const TPreparedObject &object) {
 // designed height (a row's box may be a little lower than the font's line
 // spacing, as on the factory's forms).
 qreal TextHeight(const TReportObject &object, const QString &text) {
-  const QFontMetricsF metrics(object.font.ToQFont());
+  const QFont font = object.font.ToQFont();
   const qreal width = qMax<qreal>(1, object.rect.width() - 2 * kTextPadding);
-  const int flags = object.wordWrap ? Qt::TextWordWrap : 0;
-  const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text);
-  if (bounds.height() < 1.5 * metrics.lineSpacing()) return 0;
-  return bounds.height() + 2 * kTextPadding;
+  const qreal height = LaidOutHeight(font, TextOption({}, object.wordWrap), width, text);
+  if (height < 1.5 * QFontMetricsF(font).lineSpacing()) return 0;
+  return height + 2 * kTextPadding;
 }
 
 void DrawFrame(QPainter &painter, const QRectF &r, const TFrameSides &frame) {
@@ -236,7 +260,7 @@ void TReport::RenderPage(int index, QPainter &painter, const QRectF &target) con
           painter.setPen(Qt::black);
           painter.drawText(
               object.rect.adjusted(kTextPadding, kTextPadding, -kTextPadding, -kTextPadding),
-              TextFlags(object), object.text);
+              object.text, TextOption(object.align, object.wordWrap));
         }
         DrawFrame(painter, object.rect, object.frame);
         break;

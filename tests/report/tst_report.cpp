@@ -78,6 +78,7 @@ class TestReport : public QObject {
   void pageBreaks();
   void beginBandChangesOneInstance();
   void wrappedTextStretchesTheRow();
+  void wrappedTextStaysInsideItsBox();
   void layoutRoundTrip();
   void badLayouts_data();
   void badLayouts();
@@ -237,6 +238,43 @@ void TestReport::badLayouts() {
 }
 
 // Rendered at 150 dpi with modules of 0.6 mm, the code reads back.
+// A note with few break opportunities, wider than its cell, breaks inside
+// a word where it must: all of its text shows inside the cell (as much ink
+// as the text drawn on one line), none is cut off at the frame.
+void TestReport::wrappedTextStaysInsideItsBox() {
+  Rows data{1};
+  const QString note = QStringLiteral("M251200220(上层),M251200220(下层)");
+  data.notes[0] = note;
+  auto report = MakeReport(data);
+  QVERIFY(report->PrepareReport());
+  const TPreparedPage &page = report->Pages()[0];
+  const TPreparedBand &row = *BandsOf(page, TBandType::MasterData)[0];
+  const QRect cell = ObjectAt(page, "note", row.rect.top())->rect.toAlignedRect();
+  const auto ink = [](const QImage &image, const QRect &area) {
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+  };
+  // At 96 dpi one unit is one pixel.
+  QImage sheet(794, 1123, QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  {
+    QPainter painter(&sheet);
+    report->RenderPage(0, painter, QRectF(0, 0, 794, 1123));
+  }
+  QImage line(600, 60, QImage::Format_RGB32);
+  line.fill(Qt::white);
+  {
+    QPainter painter(&line);
+    painter.setFont(report->Layout().FindObject("note")->font.ToQFont());
+    painter.drawText(QRectF(10, 10, 580, 40), Qt::AlignLeft | Qt::AlignVCenter, note);
+  }
+  const int shown = ink(sheet, cell.adjusted(2, 1, -2, -1));  // inside the frame lines
+  const int whole = ink(line, line.rect());
+  QVERIFY2(shown > 0.9 * whole, qPrintable(QStringLiteral("%1 of %2").arg(shown).arg(whole)));
+}
+
 void TestReport::qrCodeDecodes() {
   const QString text = QStringLiteral("络筒生产计划单\n2026-12-16\n版本 3\n第2次打印\n络筒车间");
   const TQrCode code = TQrCode::Encode(text);
