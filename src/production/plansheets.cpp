@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/appclock.h"
 #include "core/format.h"
 #include "production/bfplan.h"
 #include "production/bfplanrows.h"
@@ -86,27 +87,39 @@ QString TPlanSheet::TitleFor(const QDate &planDate, const QString &deptName) {
   return Format(QStringLiteral("%s%s络筒生产计划"), {period, deptName});
 }
 
+void TPlanSheet::TakePlanState(const TBFPlan &bfPlan) {
+  planDate = bfPlan.Date();
+  planNum = bfPlan.PlanNum();
+  printNum = bfPlan.PrintNum() + 1;
+  changedAfterPrint = bfPlan.ChangedAfterPrint();
+  printTime = Now();
+}
+
+void TPlanSheet::AddRow(const TLTPlanRow &row, const QString &note, const QString &coveredYarns) {
+  Row line;
+  for (int c = lcTwistSpec; c < lcColumnCount; ++c) line.cells[size_t(c)] = row.Cell(c);
+  line.cells[lcNote] = note;
+  line.coveredYarns = coveredYarns;
+  rows.push_back(line);
+}
+
+void TPlanSheet::TakeSums(const TLTPlanRows &planRows) {
+  const QStringList totals = planRows.TotalCells();
+  for (size_t i = 0; i < sums.size(); ++i) sums[i] = totals.value(int(i) + 2);
+}
+
 TPlanSheet TPlanSheet::FromPlans(const TBFPlan &bfPlan, const TLTPlan &ltPlan,
                                  const TBFPlanRows &bfRows, const QString &deptName,
                                  const QString &workshop) {
   TPlanSheet sheet;
-  sheet.planDate = bfPlan.Date();
+  sheet.TakePlanState(bfPlan);
   sheet.title = TitleFor(sheet.planDate, deptName);
   sheet.dept = deptName.isEmpty() ? workshop : deptName;
-  sheet.planNum = bfPlan.PlanNum();
-  sheet.printNum = bfPlan.PrintNum() + 1;
-  sheet.changedAfterPrint = bfPlan.ChangedAfterPrint();
-  sheet.printTime = QDateTime::currentDateTime();
 
   const TLTPlanRows planRows(ltPlan, &bfPlan);
-  for (const TLTPlanRow &row : planRows.Rows()) {
-    Row line;
-    for (int c = lcTwistSpec; c < lcColumnCount; ++c) line.cells[size_t(c)] = row.Cell(c);
-    line.coveredYarns = CoveredYarnsText(*row.Item, ltPlan, bfRows, false);
-    sheet.rows.push_back(line);
-  }
-  const QStringList totals = planRows.TotalCells();
-  for (size_t i = 0; i < sheet.sums.size(); ++i) sheet.sums[i] = totals.value(int(i) + 2);
+  for (const TLTPlanRow &row : planRows.Rows())
+    sheet.AddRow(row, row.Cell(lcNote), CoveredYarnsText(*row.Item, ltPlan, bfRows, false));
+  sheet.TakeSums(planRows);
   sheet.remarkLines = planRows.RemarkLines();
 
   const QDateTime day(sheet.planDate, QTime(0, 0));

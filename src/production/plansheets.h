@@ -67,6 +67,15 @@ class TPlanSheet : public TSheetSource {
   // The remark as the sheet prints it: each line followed by a line break.
   QString PlanNote() const;
 
+  // The covering plan's date, version, next print number and change mark,
+  // and now as the print time.
+  void TakePlanState(const TBFPlan &bfPlan);
+  // A data line: row's cells with note in place of its own, and the
+  // covered yarns (comma text).
+  void AddRow(const TLTPlanRow &row, const QString &note, const QString &coveredYarns);
+  // The summary line from the rows' totals.
+  void TakeSums(const TLTPlanRows &planRows);
+
   // "yyyy年MM月dd日～dd日<dept>络筒生产计划": the day before and the plan day.
   static QString TitleFor(const QDate &planDate, const QString &deptName);
   // The sheet of the plans' own rows and items' notes (no grid), with the

@@ -76,7 +76,7 @@ class TestLogOn : public QObject {
   void initTestCase() {
     UsePrivateDataFolder();
     KORVANE_REQUIRE_DATABASE();
-    InstallStandIn(QStringLiteral("ping"), "#!/bin/sh\necho '64 bytes from 127.0.0.1: ttl=64'\n");
+    InstallAnsweringPing();
     RegisterAllModules();
   }
 

@@ -272,8 +272,7 @@ class TestMainWindow : public QObject {
 
   void unreachableDatabaseEndsTheProgram() {
     // The servers answer the ping (stand-in) but nothing listens on port 1.
-    InstallStandIn(QStringLiteral("ping"),
-                   "#!/bin/sh\necho '64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.1 ms'\n");
+    InstallAnsweringPing();
     for (const char *prefix : {"KORVANE_APPDB", "KORVANE_ERPDB"}) {
       qputenv(QByteArray(prefix) + "_HOST", "127.0.0.1");
       qputenv(QByteArray(prefix) + "_PORT", "1");

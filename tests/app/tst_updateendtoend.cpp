@@ -106,8 +106,8 @@ class TestUpdateEndToEnd : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
-    InstallStandIn(QStringLiteral("ping"), "#!/bin/sh\necho '64 bytes from 127.0.0.1: ttl=64'\n");
+    KORVANE_REQUIRE_DATABASE();
+    InstallAnsweringPing();
     m_update = std::make_unique<TUpdateFixture>();
     m_update->UsePublicKey();
   }

@@ -156,7 +156,7 @@ class TestSelfUpdate : public QObject {
  private slots:
   void initTestCase() {
     UsePrivateDataFolder();
-    if (!TestDatabase::Available()) QSKIP("no private MariaDB");
+    KORVANE_REQUIRE_DATABASE();
     m_keys = newKeys(m_dir.filePath(QStringLiteral("keys")));
     m_otherKeys = newKeys(m_dir.filePath(QStringLiteral("other-keys")));
     // Incompressible, so the archive spans several chunks.

@@ -31,6 +31,11 @@ QString InstallStandIn(const QString &name, const QByteArray &script) {
   return bin.path();
 }
 
+void InstallAnsweringPing() {
+  InstallStandIn(QStringLiteral("ping"),
+                 "#!/bin/sh\necho '64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.1 ms'\n");
+}
+
 QStringList RunLogLines() {
   QFile file(RunLogFileName());
   if (!file.open(QIODevice::ReadOnly)) return {};

@@ -15,6 +15,8 @@ void UsePrivateDataFolder();
 // first on PATH (once), so programs the code under test runs are stand-ins.
 // Returns the folder.
 QString InstallStandIn(const QString &name, const QByteArray &script);
+// A "ping" that always answers, so the start-up finds the servers reachable.
+void InstallAnsweringPing();
 
 // The run log's lines (without CR LF) since the last StartRunLog().
 QStringList RunLogLines();

@@ -617,22 +617,12 @@ bool TfrmLTPlanManager::ValidateAttendance() { return m_attendance->Validate(); 
 // the total row, the remark memo and the attendance panel.
 TPlanSheet TfrmLTPlanManager::ShownPlanSheet() const {
   TPlanSheet sheet;
-  sheet.planDate = PlanDate();
+  sheet.TakePlanState(*m_bfPlan);
   sheet.title = ui->pnLTPlanTitle->text();
   sheet.dept = SelectedDeptName().isEmpty() ? LTWorkshopName() : SelectedDeptName();
-  sheet.planNum = m_bfPlan->PlanNum();
-  sheet.printNum = m_bfPlan->PrintNum() + 1;
-  sheet.changedAfterPrint = m_bfPlan->ChangedAfterPrint();
-  sheet.printTime = Now();
-  for (const TLTPlanSheetRow &shown : LTPlanSheetRows()) {
-    TPlanSheet::Row line;
-    for (int c = lcTwistSpec; c < lcColumnCount; ++c) line.cells[size_t(c)] = shown.Row->Cell(c);
-    line.cells[lcNote] = shown.Note;
-    line.coveredYarns = CoveredYarnsText(*shown.Row->Item, false);
-    sheet.rows.push_back(line);
-  }
-  const QStringList totals = m_ltRows->TotalCells();
-  for (size_t i = 0; i < sheet.sums.size(); ++i) sheet.sums[i] = totals.value(int(i) + 2);
+  for (const TLTPlanSheetRow &shown : LTPlanSheetRows())
+    sheet.AddRow(*shown.Row, shown.Note, CoveredYarnsText(*shown.Row->Item, false));
+  sheet.TakeSums(*m_ltRows);
   sheet.remarkLines = ui->mmLTPlanRemark->toPlainText().split(QLatin1Char('\n'));
   if (sheet.remarkLines == QStringList{QString()}) sheet.remarkLines.clear();
   for (int k = 0; k < TAttendancePanel::kShiftCount; ++k) {
@@ -657,14 +647,10 @@ void TfrmLTPlanManager::sbtPrintLTPlanClick() {
 // the grid's order.
 void TfrmLTPlanManager::sbtPrintNylonTubesSwapClick() {
   const TBFMachinePlans *plans = m_bfPlan ? m_bfPlan->MachinePlans() : nullptr;
-  if (!m_bfPlan || !m_bfPlan->Exists() || !plans || plans->Count() == 0 || !m_bfRows) {
-    ShowMessage(kEmptyBFPlan, MsgIcon::Information);
-    return;
-  }
   QList<int> order;
   for (int r = 0; r < ui->sgBFPlan->rowCount(); ++r)
     if (const int index = RowIndexOf(*ui->sgBFPlan, r); index >= 0) order.append(index);
-  if (order.isEmpty()) {
+  if (!plans || !m_bfPlan->Exists() || plans->Count() == 0 || !m_bfRows || order.isEmpty()) {
     ShowMessage(kEmptyBFPlan, MsgIcon::Information);
     return;
   }

@@ -548,6 +548,7 @@ class TestLTPlanManager : public TPlanScreenTest {
   void theStatisticsPageCountsTheChosenDepartments() {
     TMessageResponder boxes;
     SetClockForTests([this] { return QDateTime(m_day->date, QTime(9, 0)); });
+    const auto systemClock = qScopeGuard([] { SetClockForTests({}); });
     openDay();
     QTest::mouseClick(child<QRadioButton>("rbByBFDept"), Qt::LeftButton);
     selectDept(QStringLiteral("总部/包覆二部"));
@@ -566,7 +567,6 @@ class TestLTPlanManager : public TPlanScreenTest {
     QTest::mouseClick(stats->findChild<QToolButton *>(QStringLiteral("sbtPrevMonth")),
                       Qt::LeftButton);
     QVERIFY(!stats->Stats()->Rows().empty());
-    SetClockForTests({});
   }
 
   // After the cards were reloaded elsewhere the module loads its date
