@@ -94,12 +94,15 @@ class TTerminals {
 };
 
 // Transactions of the test's application database waiting for a row lock.
+// Connections of the test's database running a statement on the lock rows.
+// While the holder keeps the date's row, every such statement is a waiting
+// one. InnoDB's own list is no help: a second waiter on the same record is
+// at times not listed as "LOCK WAIT" at all.
 int WaitingForLocks(const TestDatabase &db) {
   return db
-      .QueryApp(QStringLiteral("select count(*) from information_schema.innodb_trx t join "
-                               "information_schema.processlist p on p.id = "
-                               "t.trx_mysql_thread_id where t.trx_state = 'LOCK WAIT' and "
-                               "p.db = '%1'")
+      .QueryApp(QStringLiteral("select count(*) from information_schema.processlist where "
+                               "db = '%1' and id <> connection_id() and command in "
+                               "('Query', 'Execute') and info like '%bf_plan_mirror_lock%'")
                     .arg(db.AppName()))
       .toInt();
 }
@@ -393,8 +396,8 @@ class TestBFPlan : public QObject {
     }
     holder->Commit();
     terminals.Join();
-    QVERIFY(bothWaited);
     QCOMPARE(terminals.failures, QString());
+    QVERIFY(bothWaited);
     QCOMPARE(terminals.versions, QList<int>({2, 2}));
     QCOMPARE(f.MirrorRows(),
              QStringLiteral("BF101:1-1:2:0:C1:S/Z;BF101:2-2:2:0:C2:S/Z;BF102:1-2:2:0:C2:S/Z"));
