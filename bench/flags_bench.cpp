@@ -1,6 +1,8 @@
 // The flag module at shop size, each time against a measure of the same run:
 //   - the flag-label index build (PrepareFlagLabels) against LoadAll;
 //   - opening "铝管标识" (tree, both grids, conflict count) against LoadAll;
+//   - the first tree search of an opening, which makes every branch not
+//     expanded yet, against LoadAll;
 //   - one tree search (Enter in the search box) against a plain walk over
 //     the same nodes' texts.
 // Reads the deployment settings like the program (KORVANE_*); runs offscreen.
@@ -98,34 +100,46 @@ int main(int argc, char *argv[]) {
   host.show();
   // Closing the previous module (freeing its tree) is not part of opening.
   TfrmNylonTubeFlagManager *frame = nullptr;
-  const double openMs = bestOf(
-      kRuns,
-      [&] {
-        frame = new TfrmNylonTubeFlagManager(&host);
-        frame->ShowIn(&host);
-        frame->LoadData();
-      },
-      [&] {
-        delete frame;
-        frame = nullptr;
-      });
+  const auto open = [&] {
+    frame = new TfrmNylonTubeFlagManager(&host);
+    frame->ShowIn(&host);
+    frame->LoadData();
+  };
+  const auto close = [&] {
+    delete frame;
+    frame = nullptr;
+  };
+  const double openMs = bestOf(kRuns, open, close);
   std::printf("opening the module (RefreshAll):  %8.1f ms  = %.3f x LoadAll (goal <= 0.6)\n",
               openMs, openMs / loadMs);
 
-  auto *tree = frame->findChild<QTreeWidget *>(QStringLiteral("tvNylonTubeUsage"));
-  auto *edit = frame->findChild<QLineEdit *>(QStringLiteral("edSearchTreeView"));
+  // The tree makes a branch when it is first expanded; the first search of
+  // an opening makes every branch left, the later ones walk made nodes.
   const QString word = QStringLiteral("红");
+  const auto edit = [&] {
+    return frame->findChild<QLineEdit *>(QStringLiteral("edSearchTreeView"));
+  };
+  const double firstSearchMs = bestOf(
+      kRuns, [&] { pressEnter(edit()); },
+      [&] {
+        close();
+        open();
+        edit()->setText(word);
+      });
+
+  auto *tree = frame->findChild<QTreeWidget *>(QStringLiteral("tvNylonTubeUsage"));
   int nodes = 0, hits = 0;
   const double walkMs = bestOf(kRuns, [&] {
     nodes = hits = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it, ++nodes)
       if ((*it)->text(0).contains(word, Qt::CaseInsensitive)) ++hits;
   });
-  edit->setText(word);
-  const double searchMs = bestOf(kRuns, [&] { pressEnter(edit); });
+  const double searchMs = bestOf(kRuns, [&] { pressEnter(edit()); });
+  std::printf("first search (makes every branch):%8.1f ms  = %.3f x LoadAll\n", firstSearchMs,
+              firstSearchMs / loadMs);
   std::printf("plain walk over %d node texts:    %8.2f ms (%d matches)\n", nodes, walkMs, hits);
   std::printf("one tree search (Enter):          %8.2f ms  = %.2f x the walk (goal <= 1.5)\n",
               searchMs, searchMs / walkMs);
-  delete frame;
+  close();
   return 0;
 }

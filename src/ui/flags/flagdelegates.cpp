@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "production/techcard.h"
-#include "ui/flags/usagetreebuilder.h"
+#include "ui/flags/usagetree.h"
 
 namespace {
 const QColor kSelectedText(255, 255, 0);

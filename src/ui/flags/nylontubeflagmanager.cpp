@@ -92,12 +92,18 @@ TfrmNylonTubeFlagManager::TfrmNylonTubeFlagManager(QWidget *parent)
 
   m_levelIcons = UsageLevelIcons();
   QTreeWidget *tree = ui->tvNylonTubeUsage;
+  m_usageTree = new TLazyUsageTree(tree, m_treeSlots, m_levelIcons);
   tree->setItemDelegate(
       new TUsageTreeDelegate([this](int slot) { return m_treeSlots.Card(slot); }, tree));
   ui->lbTVSearchResult->hide();
   m_searcher = std::make_unique<TTreeViewSearcher>(
       tree, ui->edSearchTreeView, ui->sbtTVSearchPrev, ui->sbtTVSearchNext, ui->lbTVSearchResult,
-      TTreeViewSearcher::TGetControlFunc{}, TSearcher::TSearchedFunc{},
+      // A search walks every node: the branches not expanded yet are made.
+      [this] {
+        MakeAllUsageNodes();
+        return ui->tvNylonTubeUsage;
+      },
+      TSearcher::TSearchedFunc{},
       [this](TSearcher *, int index) { SelectNode(m_searcher->Node(index)); });
 
   SetUpGrid(ui->sgNoNylonTubeFlag, kNoFlagWidths, {ColTube});
@@ -219,7 +225,7 @@ void TfrmNylonTubeFlagManager::RefreshAll() {
 
 void TfrmNylonTubeFlagManager::DropCardReferences() {
   ClearTreeSearch();
-  ui->tvNylonTubeUsage->clear();
+  m_usageTree->Clear();
   m_treeSlots.Clear();
   ResetGrid(ui->sgNoNylonTubeFlag);
   m_noFlagSlots.Clear();
@@ -252,10 +258,10 @@ void TfrmNylonTubeFlagManager::UpdateConflictPanel() {
 
 void TfrmNylonTubeFlagManager::BuildUsageTree(const QString &yarnToSelect) {
   ClearTreeSearch();
-  QTreeWidget *tree = ui->tvNylonTubeUsage;
-  tree->clear();
+  m_usageTree->Clear();
   m_treeSlots.Clear();
-  TUsageTreeBuilder builder;
+  std::vector<int> yarnSlots;
+  int selected = -1;
   TTechCards &cards = TechCards();
   for (int i = 0; i < cards.Count(); ++i) {
     TTechCard *card = cards.At(i);
@@ -263,15 +269,16 @@ void TfrmNylonTubeFlagManager::BuildUsageTree(const QString &yarnToSelect) {
     for (int y = 0; y < 2; ++y) {
       if (!card->HasFlag(y)) continue;
       TCoveredYarn *yarn = card->Yarn(y);
-      const TUsageTexts texts = UsageTexts(*yarn);
-      const bool select = !yarnToSelect.isEmpty() && texts[kYarnLevel] == yarnToSelect;
-      builder.Add(texts, m_treeSlots.AddYarn(yarn), select);
+      yarnSlots.push_back(m_treeSlots.AddYarn(yarn));
+      if (selected < 0 && !yarnToSelect.isEmpty() && yarn->Name() == yarnToSelect)
+        selected = yarnSlots.back();
     }
   }
-  QTreeWidgetItem *selected = nullptr;
-  tree->addTopLevelItems(builder.TakeRoots(m_levelIcons, &selected));
-  if (selected) SelectNode(selected);
+  m_usageTree->Fill(std::move(yarnSlots));
+  if (selected >= 0) SelectNode(m_usageTree->MakePathTo(selected));
 }
+
+void TfrmNylonTubeFlagManager::MakeAllUsageNodes() { m_usageTree->MakeAll(); }
 
 void TfrmNylonTubeFlagManager::SelectNode(QTreeWidgetItem *node) {
   if (!node) return;

@@ -24,7 +24,7 @@
 
 #include "modules/modulebase.h"
 #include "ui/flags/cardslots.h"
-#include "ui/flags/usagetreebuilder.h"
+#include "ui/flags/usagetree.h"
 
 class QAction;
 class QMenu;
@@ -63,6 +63,9 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
   QString AssignedFlag(int row) const;
   bool RowChanged(int row) const;
   QMenu *PopupMenu() const { return m_popup; }
+  // Makes the branches of the usage tree that were not expanded yet (the
+  // tree makes a branch's nodes when it is first expanded).
+  void MakeAllUsageNodes();
 
  public slots:
   void sgNoNylonTubeFlagDblClick(int row, int column);
@@ -122,6 +125,7 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
   std::unique_ptr<TTreeViewSearcher> m_searcher;
   QMenu *m_popup = nullptr;
   std::array<QIcon, kUsageLevels> m_levelIcons;
+  TLazyUsageTree *m_usageTree = nullptr;  // owned by the tree widget
   TCardSlots m_treeSlots;
   TCardSlots m_noFlagSlots;
   TCardSlots m_outdatedSlots;

@@ -181,6 +181,7 @@ class TestConflictHandler : public QObject {
     TfrmNylonTubeFlagManager *frame = m_world->OpenManager();
     QVERIFY(frame);
     auto *tree = frame->findChild<QTreeWidget *>("tvNylonTubeUsage");
+    frame->MakeAllUsageNodes();
     tree->expandAll();
     QVERIFY(tree->topLevelItemCount() > 0);
     bool resolved = false;
@@ -195,6 +196,7 @@ class TestConflictHandler : public QObject {
     });
     QTest::mouseClick(frame->findChild<QPushButton *>("pnConflictNylonFlag"), Qt::LeftButton);
     QVERIFY(resolved);
+    frame->MakeAllUsageNodes();
     tree->expandAll();
     tree->repaint();
     // 红点@8管 is still in conflict; the nodes stand for cards of the new list.

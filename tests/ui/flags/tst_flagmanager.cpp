@@ -3,6 +3,7 @@
 // the popup menu, the conflict panel and the privilege rules.
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -35,7 +36,13 @@ QList<TFlagCard> DemoCards() {
   };
 }
 
-QStringList ChildTexts(const QTreeWidget *tree, const QTreeWidgetItem *parent) {
+// A branch's nodes are made when it is first expanded, as the user does.
+void Expand(QTreeWidgetItem *node) {
+  if (node) node->setExpanded(true);
+}
+
+QStringList ChildTexts(const QTreeWidget *tree, QTreeWidgetItem *parent) {
+  Expand(parent);
   QStringList texts;
   const int count = parent ? parent->childCount() : tree->topLevelItemCount();
   for (int i = 0; i < count; ++i)
@@ -47,6 +54,7 @@ QStringList ChildTexts(const QTreeWidget *tree, const QTreeWidgetItem *parent) {
 QTreeWidgetItem *NodeAt(const QTreeWidget *tree, const QStringList &path) {
   QTreeWidgetItem *node = nullptr;
   for (const QString &text : path) {
+    Expand(node);
     const int count = node ? node->childCount() : tree->topLevelItemCount();
     QTreeWidgetItem *next = nullptr;
     for (int i = 0; i < count && !next; ++i) {
@@ -134,8 +142,8 @@ class TestFlagManager : public QObject {
     QTreeWidgetItem *red = NodeAt(tree(), {"8", "红", kRedLabel});
     QVERIFY(red);
     QCOMPARE(ChildTexts(tree(), red), (QStringList{"N1*S捻(逆时针↺)", "N3*S捻(逆时针↺)"}));
-    QTreeWidgetItem *yarn = NodeAt(tree(), {"8", "红", kRedLabel, "N1*S捻(逆时针↺)"})->child(0);
-    QCOMPARE(yarn->text(0), QStringLiteral("B001*S捻"));
+    QTreeWidgetItem *yarn = NodeAt(tree(), {"8", "红", kRedLabel, "N1*S捻(逆时针↺)", "B001*S捻"});
+    QVERIFY(yarn);
     QCOMPARE(m_frame->NodeYarn(yarn), m_world->Yarn(1, 0));
     // The colour node keeps the yarn that created it, the first in list
     // order (descending batch numbers).
@@ -194,6 +202,23 @@ class TestFlagManager : public QObject {
              QStringLiteral("清除包纱 B002*S捻 的铝管标识"));
     QCOMPARE(menuItem("miMarkCyOutdated")->text(), QStringLiteral("包纱 B002 标记为停产"));
     QVERIFY(menuItem("miMarkCyOutdated")->isVisible());
+  }
+
+  // Opening makes the roots only, each with its expand control; a search
+  // reaches a yarn in a branch never expanded and selects its node.
+  void branchesMadeOnDemand() {
+    open(DemoCards());
+    QTreeWidgetItem *tube9 = tree()->topLevelItem(1);
+    QCOMPARE(tube9->text(0), QStringLiteral("9"));
+    QCOMPARE(tube9->childCount(), 0);
+    QCOMPARE(tube9->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    auto *edit = child<QLineEdit>("edSearchTreeView");
+    edit->setText(QStringLiteral("B008"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(tree()->currentItem());
+    QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("B008*S捻"));
+    QCOMPARE(m_frame->NodeYarn(tree()->currentItem()), m_world->Yarn(8, 0));
+    QCOMPARE(tube9->childCount(), 1);
   }
 
   // Clearing the only yarn under tube 9 removes the tube; clearing one of

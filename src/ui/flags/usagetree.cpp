@@ -1,0 +1,223 @@
+#include "ui/flags/usagetree.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+
+#include "production/coveredyarn.h"
+#include "ui/flags/cardslots.h"
+
+namespace {
+const QString kPlainColour = QStringLiteral("本色");
+const QChar kPlainMark = QChar(0x672C);  // 本
+
+// ASCII letters fold to lower case; every other byte compares as it is.
+int CompareBytesNoCase(const QByteArray &a, const QByteArray &b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    unsigned char x = uchar(a[i]), y = uchar(b[i]);
+    if (x >= 'A' && x <= 'Z') x = uchar(x + 32);
+    if (y >= 'A' && y <= 'Z') y = uchar(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A sibling text with what the comparison needs, worked out once.
+struct TSiblingKey {
+  explicit TSiblingKey(const QString &text) : utf8(text.toUtf8()) {
+    number = text.toInt(&isNumber);
+  }
+  QByteArray utf8;
+  bool isNumber = false;
+  int number = 0;
+};
+
+bool KeyLess(const TSiblingKey &a, const TSiblingKey &b) {
+  if (a.isNumber && b.isNumber) return a.number < b.number;
+  return CompareBytesNoCase(a.utf8, b.utf8) < 0;
+}
+
+bool SameKey(const TSiblingKey &a, const TSiblingKey &b) {
+  return !KeyLess(a, b) && !KeyLess(b, a);
+}
+
+// The children of one node as the yarns are added in list order: each
+// text once (texts equal under the sibling order are one child), in
+// sibling order, with the slots of its yarns. Texts met before are found by
+// a hash; only a new text is placed by comparisons.
+class TSiblings {
+ public:
+  struct TGroup {
+    QString text;  // the text of the first yarn
+    TSiblingKey key;
+    std::vector<int> yarnSlots;
+  };
+
+  void Add(const QString &text, int slot) {
+    const auto found = m_byText.constFind(text);
+    const int group = found != m_byText.cend() ? *found : Place(text);
+    m_groups[size_t(group)].yarnSlots.push_back(slot);
+  }
+  qsizetype Count() const { return qsizetype(m_order.size()); }
+  template <class Visit>
+  void InOrder(Visit visit) {
+    for (const int group : m_order) visit(m_groups[size_t(group)]);
+  }
+
+ private:
+  int Place(const QString &text) {
+    TSiblingKey key(text);
+    const auto at = std::lower_bound(m_order.begin(), m_order.end(), key,
+                                     [this](int group, const TSiblingKey &k) {
+                                       return KeyLess(m_groups[size_t(group)].key, k);
+                                     });
+    int group;
+    if (at != m_order.end() && !KeyLess(key, m_groups[size_t(*at)].key)) {
+      group = *at;
+    } else {
+      group = int(m_groups.size());
+      m_groups.push_back({text, std::move(key), {}});
+      m_order.insert(at, group);
+    }
+    m_byText.insert(text, group);
+    return group;
+  }
+
+  std::vector<TGroup> m_groups;
+  std::vector<int> m_order;  // indices into m_groups, in sibling order
+  QHash<QString, int> m_byText;
+};
+}  // namespace
+
+QString ColourGroup(const QString &flagLabel) {
+  if (flagLabel.startsWith(kPlainMark)) return kPlainColour;
+  return flagLabel.left(1);
+}
+
+QString UsageText(const TCoveredYarn &yarn, int level) {
+  switch (level) {
+    case 0:
+      return yarn.TubeSpec();
+    case 1:
+      return ColourGroup(yarn.FlagLabel());
+    case 2:
+      return yarn.FlagLabel();
+    case 3:
+      return yarn.Describe();
+    default:
+      return yarn.Name();
+  }
+}
+
+TLazyUsageTree::TLazyUsageTree(QTreeWidget *tree, const TCardSlots &cards,
+                               std::array<QIcon, kUsageLevels> icons)
+    : QObject(tree), m_tree(tree), m_slots(cards), m_icons(std::move(icons)) {
+  connect(tree, &QTreeWidget::itemExpanded, this,
+          [this](QTreeWidgetItem *node) { Make(node, false); });
+}
+
+void TLazyUsageTree::Clear() {
+  m_tree->clear();
+  m_pending.clear();
+}
+
+void TLazyUsageTree::Fill(std::vector<int> yarnSlots) {
+  Clear();
+  m_tree->addTopLevelItems(MakeNodes(0, std::move(yarnSlots), false));
+}
+
+void TLazyUsageTree::MakeAll() {
+  // Deep making adds no pending branches, so the walk ends; branches made
+  // on expanding before are skipped.
+  for (size_t i = 0; i < m_pending.size(); ++i)
+    if (QTreeWidgetItem *node = m_pending[i].node) Make(node, true);
+  m_pending.clear();
+}
+
+QTreeWidgetItem *TLazyUsageTree::MakePathTo(int slot) {
+  const TCoveredYarn *yarn = m_slots.Yarn(slot);
+  if (!yarn) return nullptr;
+  QTreeWidgetItem *node = nullptr;
+  for (int level = 0; level < kUsageLevels; ++level) {
+    if (node) Make(node, false);
+    const TSiblingKey key(UsageText(*yarn, level));
+    const int count = node ? node->childCount() : m_tree->topLevelItemCount();
+    QTreeWidgetItem *next = nullptr;
+    for (int i = 0; i < count && !next; ++i) {
+      QTreeWidgetItem *child = node ? node->child(i) : m_tree->topLevelItem(i);
+      if (SameKey(key, TSiblingKey(child->text(0)))) next = child;
+    }
+    if (!next) return nullptr;
+    node = next;
+  }
+  return node;
+}
+
+void TLazyUsageTree::Make(QTreeWidgetItem *node, bool deep) {
+  bool ok = false;
+  const int index = node->data(0, kPendingRole).toInt(&ok);
+  if (!ok || index < 0 || size_t(index) >= m_pending.size() ||
+      m_pending[size_t(index)].node != node)
+    return;
+  // Taken out first: making shallow children adds pending entries.
+  std::vector<int> yarnSlots = std::move(m_pending[size_t(index)].yarnSlots);
+  m_pending[size_t(index)] = TPending{};
+  node->setData(0, kPendingRole, -1);
+  node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  const int level = node->data(0, kLevelRole).toInt();
+  node->addChildren(MakeNodes(level + 1, std::move(yarnSlots), deep));
+}
+
+QList<QTreeWidgetItem *> TLazyUsageTree::MakeNodes(int level, std::vector<int> yarnSlots,
+                                                   bool deep) {
+  TSiblings siblings;
+  for (const int slot : yarnSlots)
+    if (const TCoveredYarn *yarn = m_slots.Yarn(slot)) siblings.Add(UsageText(*yarn, level), slot);
+  QList<QTreeWidgetItem *> nodes;
+  nodes.reserve(siblings.Count());
+  siblings.InOrder([&](TSiblings::TGroup &group) {
+    QTreeWidgetItem *node = NewNode(group.text, level, group.yarnSlots.front());
+    if (level < kYarnLevel && deep) {
+      node->addChildren(MakeNodes(level + 1, std::move(group.yarnSlots), true));
+    } else if (level < kYarnLevel) {
+      node->setData(0, kPendingRole, int(m_pending.size()));
+      node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+      m_pending.push_back({node, std::move(group.yarnSlots)});
+    }
+    nodes.append(node);
+  });
+  return nodes;
+}
+
+QTreeWidgetItem *TLazyUsageTree::NewNode(const QString &text, int level, int slot) {
+  auto *node = new QTreeWidgetItem(QStringList{text});
+  node->setData(0, kSlotRole, slot);
+  node->setData(0, kLevelRole, level);
+  node->setIcon(0, m_icons[size_t(level)]);
+  return node;
+}
+
+// Plain drawn pictures: a filled rounded square per level in its own hue,
+// the selected one with a white ring.
+std::array<QIcon, kUsageLevels> UsageLevelIcons() {
+  static const QColor hues[kUsageLevels] = {QColor(90, 110, 140), QColor(200, 60, 60),
+                                            QColor(230, 150, 30), QColor(40, 140, 80),
+                                            QColor(60, 90, 200)};
+  std::array<QIcon, kUsageLevels> icons;
+  for (int level = 0; level < kUsageLevels; ++level) {
+    for (const bool selected : {false, true}) {
+      QPixmap picture(24, 24);
+      picture.fill(Qt::transparent);
+      QPainter painter(&picture);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setBrush(hues[level]);
+      painter.setPen(selected ? QPen(Qt::white, 3) : QPen(hues[level].darker(130), 1));
+      painter.drawRoundedRect(QRectF(3, 3, 18, 18), 4, 4);
+      painter.end();
+      icons[size_t(level)].addPixmap(picture, selected ? QIcon::Selected : QIcon::Normal);
+    }
+  }
+  return icons;
+}
