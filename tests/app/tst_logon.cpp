@@ -187,10 +187,19 @@ class TestLogOn : public QObject {
     TLoginResponder login([](TdlgUserLogin &d) { typeLogin(d, QStringLiteral("leader")); });
     start();
     QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);
-    m_main->IdleTimer()->start(100);
+    QTimer *idle = m_main->IdleTimer();
+    QSignalSpy timeouts(idle, &QTimer::timeout);
+    idle->start(100);
     QMessageBox box(m_main.get());
-    QTimer::singleShot(800, &box, &QDialog::accept);
+    // The box goes with the idle timer stopped: a time-out due in the same
+    // pass as the closing would find no modal window (a user's click on the
+    // box would have restarted the timer anyway).
+    QTimer::singleShot(800, &box, [&box, idle] {
+      idle->stop();
+      box.accept();
+    });
     box.exec();
+    QVERIFY(timeouts.count() >= 2);
     QCOMPARE(login.dialogs, 1);
     QVERIFY(!RunLogLines().join('\n').contains(QStringLiteral("自动注销")));
   }
