@@ -1,5 +1,6 @@
 #include "ui/flags/nylontubeflagmanager.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -278,7 +279,13 @@ void TfrmNylonTubeFlagManager::BuildUsageTree(const QString &yarnToSelect) {
   if (selected >= 0) SelectNode(m_usageTree->MakePathTo(selected));
 }
 
-void TfrmNylonTubeFlagManager::MakeAllUsageNodes() { m_usageTree->MakeAll(); }
+void TfrmNylonTubeFlagManager::MakeAllUsageNodes() {
+  if (!m_usageTree->HasPending()) return;
+  // About a second at 50,000 cards, once per opening.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_usageTree->MakeAll();
+  QApplication::restoreOverrideCursor();
+}
 
 void TfrmNylonTubeFlagManager::SelectNode(QTreeWidgetItem *node) {
   if (!node) return;

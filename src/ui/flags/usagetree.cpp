@@ -89,6 +89,30 @@ class TSiblings {
   std::vector<int> m_order;  // indices into m_groups, in sibling order
   QHash<QString, int> m_byText;
 };
+// A node of the tree. Its slot, level and picture are members answered by
+// data(), not values stored per node: a search makes some 190,000 nodes at
+// once.
+class TUsageNode : public QTreeWidgetItem {
+ public:
+  TUsageNode(const QString &text, int level, int slot, QIcon icon)
+      : QTreeWidgetItem(QStringList{text}, UserType),
+        m_icon(std::move(icon)),
+        m_level(level),
+        m_slot(slot) {}
+  QVariant data(int column, int role) const override {
+    if (column == 0) {
+      if (role == kSlotRole) return m_slot;
+      if (role == kLevelRole) return m_level;
+      if (role == Qt::DecorationRole) return m_icon;
+    }
+    return QTreeWidgetItem::data(column, role);
+  }
+
+ private:
+  QIcon m_icon;  // shared with every node of the level
+  int m_level;
+  int m_slot;
+};
 }  // namespace
 
 QString ColourGroup(const QString &flagLabel) {
@@ -126,6 +150,11 @@ void TLazyUsageTree::Clear() {
 void TLazyUsageTree::Fill(std::vector<int> yarnSlots) {
   Clear();
   m_tree->addTopLevelItems(MakeNodes(0, std::move(yarnSlots), false));
+}
+
+bool TLazyUsageTree::HasPending() const {
+  return std::any_of(m_pending.begin(), m_pending.end(),
+                     [](const TPending &pending) { return pending.node != nullptr; });
 }
 
 void TLazyUsageTree::MakeAll() {
@@ -192,11 +221,7 @@ QList<QTreeWidgetItem *> TLazyUsageTree::MakeNodes(int level, std::vector<int> y
 }
 
 QTreeWidgetItem *TLazyUsageTree::NewNode(const QString &text, int level, int slot) {
-  auto *node = new QTreeWidgetItem(QStringList{text});
-  node->setData(0, kSlotRole, slot);
-  node->setData(0, kLevelRole, level);
-  node->setIcon(0, m_icons[size_t(level)]);
-  return node;
+  return new TUsageNode(text, level, slot, m_icons[size_t(level)]);
 }
 
 // Plain drawn pictures: a filled rounded square per level in its own hue,

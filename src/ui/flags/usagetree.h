@@ -48,6 +48,8 @@ class TLazyUsageTree : public QObject {
   // Replaces the nodes by the roots of the yarns of these slots (in list
   // order).
   void Fill(std::vector<int> yarnSlots);
+  // Some branch is not made yet.
+  bool HasPending() const;
   // Makes every branch not made yet.
   void MakeAll();
   // The node of the yarn of slot, with the branch above it made; null when
