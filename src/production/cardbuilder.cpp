@@ -6,8 +6,8 @@
 #include <array>
 #include <charconv>
 
-#include "production/erpconfig.h"
 #include "core/runlog.h"
+#include "production/erpconfig.h"
 
 namespace {
 
@@ -303,6 +303,7 @@ void TTechCardBuilder::Impl::buildYarn(TTechCard &card, int index) const {
   };
   auto yarn = std::unique_ptr<TCoveredYarn>(new TCoveredYarn(&card, index));
   yarn->m_twist = twist;
+  yarn->m_tubeSpec = card.m_tubeSpec;
   yarn->m_p27 = view(yk27);
   yarn->m_p28 = view(yk28);
   yarn->m_p29 = TTechCard::NormalizeFlagUtf8(view(yk29));
@@ -315,6 +316,7 @@ void TTechCardBuilder::Impl::buildYarn(TTechCard &card, int index) const {
   if (rawProperties) yarn->m_rawMaterialProperty = rawProperties->Value(view(ykRawProperty));
   yarn->m_savedFlag = TTechCard::NormalizeFlagUtf8(view(ykFlag));
   yarn->m_flag = yarn->m_savedFlag;
+  yarn->HashLabels();
   card.m_yarns[index] = std::move(yarn);
 }
 

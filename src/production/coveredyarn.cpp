@@ -1,6 +1,10 @@
 #include "production/coveredyarn.h"
 
+#include <algorithm>
+#include <span>
+
 #include "core/format.h"
+#include "production/labelhash.h"
 #include "production/techcard.h"
 #include "production/techcards.h"
 
@@ -12,6 +16,33 @@ constexpr std::string_view kNoFlagUtf8 = "无";
 constexpr std::string_view kTwistSuffix = "捻";
 constexpr std::string_view kTubeSuffix = "管";
 
+size_t totalSize(std::span<const std::string_view> parts) {
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  return size;
+}
+
+// Whether the parts of a and those of b, each put together, give the same
+// text. The sizes come first: they are in the yarn, the bytes partly in the
+// card's arena.
+bool sameText(std::span<const std::string_view> a, std::span<const std::string_view> b) {
+  if (totalSize(a) != totalSize(b)) return false;
+  std::string_view x, y;
+  for (size_t i = 0, j = 0;;) {
+    while (x.empty() && i < a.size()) x = a[i++];
+    while (y.empty() && j < b.size()) y = b[j++];
+    if (x.empty() || y.empty()) return x.empty() && y.empty();
+    const size_t n = std::min(x.size(), y.size());
+    if (x.substr(0, n) != y.substr(0, n)) return false;
+    x.remove_prefix(n);
+    y.remove_prefix(n);
+  }
+}
+
+void appendAll(std::string &out, std::span<const std::string_view> parts) {
+  for (std::string_view part : parts) out.append(part);
+}
+
 }  // namespace
 
 void TCoveredYarn::SetFlag(const QString &flag) {
@@ -20,6 +51,7 @@ void TCoveredYarn::SetFlag(const QString &flag) {
   TTechCards *owner = m_card->Owner();
   if (owner) owner->BeforeYarnChange(*this);
   m_flag = std::move(value);
+  HashFlagLabel();
   if (owner) owner->AfterYarnChange(*this);
 }
 
@@ -57,20 +89,57 @@ QString TCoveredYarn::TubeLabel() const {
   return TTechCard::FormatTubeLabel(TwistSpec(), TubeSpec(), Flag());
 }
 
+std::array<std::string_view, TCoveredYarn::kTwistSpecParts> TCoveredYarn::TwistSpecParts() const {
+  return {m_nylonBatch, "*", m_nylonTwist, kTwistSuffix};
+}
+
+std::array<std::string_view, 10> TCoveredYarn::FullLabelParts() const {
+  return {m_nylonBatch, "*", m_nylonTwist,
+          kTwistSuffix, "@", m_tubeSpec,
+          kTubeSuffix,  "(", TTechCard::DirectionTextUtf8(m_twist),
+          ")"};
+}
+
+std::array<std::string_view, 4> TCoveredYarn::FlagLabelParts() const {
+  return {m_flag, "@", m_tubeSpec, kTubeSuffix};
+}
+
 // The UTF-8 label builders produce exactly the bytes of the QString forms
 // above; the flag-label index keys on them without converting every yarn.
-void TCoveredYarn::AppendTwistSpecUtf8(std::string &out) const {
-  out.append(m_nylonBatch).append("*").append(m_nylonTwist).append(kTwistSuffix);
+void TCoveredYarn::AppendTwistSpecUtf8(std::string &out) const { appendAll(out, TwistSpecParts()); }
+void TCoveredYarn::AppendFlagLabelUtf8(std::string &out) const { appendAll(out, FlagLabelParts()); }
+void TCoveredYarn::AppendFullLabelUtf8(std::string &out) const { appendAll(out, FullLabelParts()); }
+
+bool TCoveredYarn::TwistSpecIs(std::string_view text) const {
+  return sameText({&text, 1}, TwistSpecParts());
 }
 
-void TCoveredYarn::AppendFlagLabelUtf8(std::string &out) const {
-  out.append(m_flag).append("@").append(m_card->TubeSpecUtf8()).append(kTubeSuffix);
+bool TCoveredYarn::FlagLabelIs(std::string_view text) const {
+  return sameText({&text, 1}, FlagLabelParts());
 }
 
-void TCoveredYarn::AppendFullLabelUtf8(std::string &out) const {
-  AppendTwistSpecUtf8(out);
-  out.append("@").append(m_card->TubeSpecUtf8()).append(kTubeSuffix).append("(");
-  out.append(TTechCard::DirectionTextUtf8(m_twist)).append(")");
+bool TCoveredYarn::SameTwistSpec(const TCoveredYarn &other) const {
+  return sameText(TwistSpecParts(), other.TwistSpecParts());
+}
+
+bool TCoveredYarn::SameFullLabel(const TCoveredYarn &other) const {
+  return sameText(FullLabelParts(), other.FullLabelParts());
+}
+
+// The full label begins with the twist spec: one pass makes both hashes.
+void TCoveredYarn::HashLabels() {
+  const auto parts = FullLabelParts();
+  TLabelHash hash;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i == kTwistSpecParts) m_twistSpecHash = hash.Value();
+    hash.Add(parts[i]);
+  }
+  m_fullLabelHash = hash.Value();
+  HashFlagLabel();
+}
+
+void TCoveredYarn::HashFlagLabel() {
+  m_flagLabelHash = TLabelHash().AddAll(FlagLabelParts()).Value();
 }
 
 bool TCoveredYarn::HasFlag() const { return m_flag != kNoFlagUtf8; }

@@ -5,6 +5,7 @@
 // into the card's arena, the editable flag (and the p29/p299 attribute) are
 // the yarn's own.
 #include <QString>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,7 @@ class TCoveredYarn {
   QString Name() const;       // "<batch>*<twist>捻"
   QString TwistSpec() const;  // "<nylon batch>*<nylon twist>捻"
   QString TubeSpec() const;   // the card's tube specification
+  std::string_view TubeSpecUtf8() const { return m_tubeSpec; }
   QString DirectionText() const;
   QString Describe() const;   // "<twist spec>(<direction>)"
   QString FullLabel() const;  // "<twist spec>@<tube spec>管(<direction>)"
@@ -69,6 +71,18 @@ class TCoveredYarn {
   void AppendTwistSpecUtf8(std::string &out) const;
   void AppendFullLabelUtf8(std::string &out) const;
   void AppendFlagLabelUtf8(std::string &out) const;
+  // Whether text is exactly that UTF-8 label, or other's, compared part by
+  // part without putting the labels together.
+  bool TwistSpecIs(std::string_view text) const;
+  bool FlagLabelIs(std::string_view text) const;
+  bool SameTwistSpec(const TCoveredYarn &other) const;
+  bool SameFullLabel(const TCoveredYarn &other) const;
+  // TLabelHash values of the UTF-8 labels, made when the yarn is built (its
+  // texts are in cache then) and kept true when the flag changes, so the
+  // flag-label index groups yarns without reading their texts.
+  quint64 TwistSpecHash() const { return m_twistSpecHash; }
+  quint64 FullLabelHash() const { return m_fullLabelHash; }
+  quint64 FlagLabelHash() const { return m_flagLabelHash; }
 
   // Only "无" means no flag; an empty flag counts as a flag.
   bool HasFlag() const;
@@ -83,11 +97,28 @@ class TCoveredYarn {
   static QString ToQ(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
   }
+  // The parts the labels are made of, in order: the label texts, their
+  // hashes and the comparisons all come from these lists, so they agree.
+  static constexpr size_t kTwistSpecParts = 4;
+  std::array<std::string_view, kTwistSpecParts> TwistSpecParts() const;
+  std::array<std::string_view, 10> FullLabelParts() const;  // the twist spec's first
+  std::array<std::string_view, 4> FlagLabelParts() const;
+  // HashLabels: by the builder once the texts are in place; HashFlagLabel:
+  // whenever the flag changes.
+  void HashLabels();
+  void HashFlagLabel();
 
+  // The members the flag-label index reads come first, so that they share
+  // the yarn's first cache lines.
   TTechCard *m_card;
   int m_index;
-  std::string_view m_twist, m_nylonTwist;                     // static texts of the twist table
-  std::string_view m_p27, m_p28, m_p13, m_p14, m_nylonBatch;  // into the card's arena
-  std::string m_p29, m_savedP29, m_flag, m_savedFlag;
+  quint64 m_twistSpecHash = 0, m_fullLabelHash = 0, m_flagLabelHash = 0;
+  std::string m_flag;
+  std::string_view m_twist, m_nylonTwist;  // static texts of the twist table
+  std::string_view m_nylonBatch;           // into the card's arena
+  // The card's (which never changes), so that labels need not read the card.
+  std::string_view m_tubeSpec;
+  std::string_view m_p27, m_p28, m_p13, m_p14;  // into the card's arena
+  std::string m_p29, m_savedP29, m_savedFlag;
   QString m_rawMaterialType, m_rawMaterialProperty;
 };

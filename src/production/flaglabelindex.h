@@ -8,14 +8,19 @@
 // and tells it about every change that moves a yarn between groups (a flag
 // edited, a card marked outdated or resumed, a card appended). It holds
 // pointers into the list and is cleared with it.
-#include <QString>
+//
+// Groups are found by the label hashes each yarn carries (made while the
+// card was read), so a build reads no label text but for one comparison per
+// yarn with its group's label, which tells labels sharing a hash apart.
+#include <QtGlobal>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "production/labelhash.h"
 
 class TCoveredYarn;
 class TTechCard;
@@ -54,41 +59,60 @@ class TFlagLabelIndex {
   static bool InListOrder(const TCoveredYarn *a, const TCoveredYarn *b);
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  static constexpr quint32 kNone = TLabelSlots::kNone;
+
   // A twist spec, by the first yarn that brought it (a yarn's spec never
   // changes and it lives as long as the list), with the number of live
-  // yarns using it. The hash lets a walk over a long list (the groups of
-  // yarns without a flag gather every twist spec of their tube) skip the
-  // texts of other specs without reading their yarns.
+  // yarns using it. Walks over a long list (the groups of yarns without a
+  // flag gather every twist spec of their tube) compare texts only on
+  // equal hashes.
   struct TLiveSpec {
     const TCoveredYarn *first = nullptr;
-    size_t hash = 0;
+    quint64 hash = 0;
     int yarns = 0;
   };
+  // A group stays when its last yarn leaves (an edited flag often comes
+  // back); an empty group counts as absent. Its label is kept as text: the
+  // flags of its yarns may change.
   struct TLabelGroup {
+    explicit TLabelGroup(const TCoveredYarn &first);
+    static quint64 HashOf(const TCoveredYarn &yarn);
+    bool Holds(const TCoveredYarn &yarn, quint64 hash) const;
+
+    quint64 hash;
+    quint32 nextSameHash = kNone;  // an older group with the same hash
+    int candidates = 0;            // flagged yarns 0 (any card): ListConflictingLabels' sources
+    std::string label;
     std::vector<TCoveredYarn *> yarns;  // every yarn with the label
     // Twist specs of the yarns of live cards: almost always one, so a
     // short vector beats a map.
     std::vector<TLiveSpec> liveSpecs;
-    int candidates = 0;  // flagged yarns 0 (any card): ListConflictingLabels' sources
   };
-  using TLabelMap = std::unordered_map<std::string, TLabelGroup, Hash, std::equal_to<>>;
+  // A full label never changes, so the group's first yarn stands for it.
+  struct TFullLabelGroup {
+    explicit TFullLabelGroup(const TCoveredYarn &first);
+    static quint64 HashOf(const TCoveredYarn &yarn);
+    bool Holds(const TCoveredYarn &yarn, quint64 hash) const;
 
-  const TLabelGroup *Find(std::string_view flagLabel) const;
-  void UpdateListed(TLabelMap::iterator group);
-  static size_t SpecHash(const TCoveredYarn &yarn);
+    quint64 hash;
+    quint32 nextSameHash = kNone;
+    const TCoveredYarn *first;
+    std::vector<TCoveredYarn *> yarns;
+  };
+
+  const TLabelGroup *FindLive(std::string_view flagLabel) const;
+  void Join(quint32 group, TCoveredYarn &yarn);
+  void UpdateListed(quint32 group);
   // The live spec of yarn's twist spec in specs, or specs.end().
   static std::vector<TLiveSpec>::iterator FindSpec(std::vector<TLiveSpec> &specs,
-                                                   const TCoveredYarn &yarn, size_t hash);
+                                                   const TCoveredYarn &yarn);
 
   bool m_built = false;
   bool m_building = false;  // Build fills m_listed once at its end
-  TLabelMap m_byFlagLabel;
-  std::unordered_map<std::string, std::vector<TCoveredYarn *>, Hash, std::equal_to<>> m_byFullLabel;
-  // Groups with a conflict and at least one candidate (keys of m_byFlagLabel).
-  std::unordered_set<const std::string *> m_listed;
-  mutable std::string m_key;  // scratch for building labels
+  std::vector<TLabelGroup> m_flagGroups;
+  TLabelSlots m_flagSlots;
+  std::vector<TFullLabelGroup> m_fullGroups;
+  TLabelSlots m_fullSlots;
+  // Groups with a conflict and at least one candidate (in m_flagGroups).
+  std::unordered_set<quint32> m_listed;
 };

@@ -5,8 +5,9 @@
 #include <QSet>
 #include <QtTest>
 
-#include "support/apptest.h"
+#include "production/labelhash.h"
 #include "productiontest.h"
+#include "support/apptest.h"
 
 namespace {
 
@@ -114,6 +115,30 @@ class TCardSet {
 
 QStringList texts(TStringList<> &lines) { return lines.Texts(); }
 
+// Edits move yarns between labels: flags changed, cards marked outdated or
+// resumed, cards appended.
+void editAndAppend(TCardSet &set, int appended) {
+  TTechCards &cards = set.cards();
+  static const char *flags[] = {"红点", "白", "无", "", "黑"};
+  for (int step = 0; step < 60; ++step) {
+    TTechCard *card = cards.At(int(set.random().bounded(cards.Count())));
+    if (step % 3 == 0) card->SetOutdatedMark(!card->Outdated());
+    for (int i = 0; i < 2; ++i)
+      if (card->HasYarn(i))
+        card->Yarn(i)->SetFlag(QString::fromUtf8(flags[set.random().bounded(5)]));
+  }
+  const int count = cards.Count();
+  for (int i = count; i < count + appended; ++i) set.Append(i);
+}
+
+// Cuts every label hash made while it lives to its low bits, so that
+// different labels share a hash.
+class TFewHashBits {
+ public:
+  explicit TFewHashBits(int bits) { TLabelHash::KeepBitsForTesting(bits); }
+  ~TFewHashBits() { TLabelHash::KeepBitsForTesting(64); }
+};
+
 }  // namespace
 
 class TestFlagLabels : public QObject {
@@ -155,17 +180,59 @@ class TestFlagLabels : public QObject {
     compareAll(cards);
     QVERIFY(cards.CountConflictingLabels() > 0);
 
-    // Edits move yarns between labels; the index follows them.
-    static const char *flags[] = {"红点", "白", "无", "", "黑"};
-    for (int step = 0; step < 60; ++step) {
-      TTechCard *card = cards.At(int(set.random().bounded(cards.Count())));
-      if (step % 3 == 0) card->SetOutdatedMark(!card->Outdated());
-      for (int i = 0; i < 2; ++i)
-        if (card->HasYarn(i))
-          card->Yarn(i)->SetFlag(QString::fromUtf8(flags[set.random().bounded(5)]));
-    }
-    for (int i = 400; i < 420; ++i) set.Append(i);
+    editAndAppend(set, 20);
     compareAll(cards);
+  }
+
+  // Labels that share a hash stay apart: with no hash bits every label has
+  // the same hash, with one bit half of them do.
+  void labelsSharingAHash() {
+    for (int bits : {0, 1}) {
+      TFewHashBits few(bits);
+      TCardSet set(150);
+      compareAll(set.cards());
+      editAndAppend(set, 10);
+      compareAll(set.cards());
+    }
+  }
+
+  // A label is its text: a flag with "@" and another tube can spell the
+  // same label as a plain flag, and then both yarns carry one label.
+  void sameLabelFromOtherParts() {
+    TFixtureDefs fixture;
+    TTechCards cards(std::move(fixture.defs), FixtureColumns());
+    TFixtureBuilder builder(cards.ParamDefs());
+    TFixtureRow row;
+    row.json = YarnJson("N1", "1", "红@7", "N2", "2", "白", "8");
+    cards.AddCard(builder.Build(row));
+    row.batchNum = "B002";
+    row.json = YarnJson("N3", "1", "红", "N2", "2", "白", "7@8");
+    cards.AddCard(builder.Build(row));
+    QVERIFY(cards.FlagLabelUsed("红@7", "8"));
+    QVERIFY(cards.FlagLabelConflict("红@7@8管"));
+    TStringList<> lines;
+    cards.ListConflictingLabels(lines);
+    QCOMPARE(texts(lines), QStringList{"红@7@8管"});
+    TStringList<TCoveredYarn *> yarns;
+    cards.ListYarnsByFlagLabel("红@7@8管", yarns);
+    QCOMPARE(yarns.Count(), 2);
+  }
+
+  // A label's hash does not depend on where its parts break.
+  void hashOverParts() {
+    const std::string label = "蓝+白@12.5管(逆时针↺)";
+    const quint64 whole = TLabelHash::Of(label);
+    for (size_t a = 0; a <= label.size(); a += 3)
+      for (size_t b = a; b <= label.size(); b += 5) {
+        TLabelHash parts;
+        parts.Add(std::string_view(label).substr(0, a));
+        parts.Add(std::string_view(label).substr(a, b - a));
+        parts.Add({});
+        parts.Add(std::string_view(label).substr(b));
+        QCOMPARE(parts.Value(), whole);
+      }
+    QVERIFY(TLabelHash::Of("红@7管") != TLabelHash::Of("红@8管"));
+    QVERIFY(TLabelHash::Of("") != TLabelHash::Of(std::string_view("\0", 1)));
   }
 
   void describeCallback() {
