@@ -113,6 +113,26 @@ class TCardSet {
   QRandomGenerator m_random;
 };
 
+// A list of the cards with these JSON texts, batch numbers B001, B002, ...
+class TSmallList {
+ public:
+  explicit TSmallList(const QList<QString> &jsons)
+      : m_cards(std::move(m_fixture.defs), FixtureColumns()) {
+    TFixtureBuilder builder(m_cards.ParamDefs());
+    for (int i = 0; i < jsons.size(); ++i) {
+      TFixtureRow row;
+      row.batchNum = QStringLiteral("B%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+      row.json = jsons[i];
+      m_cards.AddCard(builder.Build(row));
+    }
+  }
+  TTechCards &cards() { return m_cards; }
+
+ private:
+  TFixtureDefs m_fixture;
+  TTechCards m_cards;
+};
+
 QStringList texts(TStringList<> &lines) { return lines.Texts(); }
 
 // Edits move yarns between labels: flags changed, cards marked outdated or
@@ -199,15 +219,9 @@ class TestFlagLabels : public QObject {
   // A label is its text: a flag with "@" and another tube can spell the
   // same label as a plain flag, and then both yarns carry one label.
   void sameLabelFromOtherParts() {
-    TFixtureDefs fixture;
-    TTechCards cards(std::move(fixture.defs), FixtureColumns());
-    TFixtureBuilder builder(cards.ParamDefs());
-    TFixtureRow row;
-    row.json = YarnJson("N1", "1", "红@7", "N2", "2", "白", "8");
-    cards.AddCard(builder.Build(row));
-    row.batchNum = "B002";
-    row.json = YarnJson("N3", "1", "红", "N2", "2", "白", "7@8");
-    cards.AddCard(builder.Build(row));
+    TSmallList list({YarnJson("N1", "1", "红@7", "N2", "2", "白", "8"),
+                     YarnJson("N3", "1", "红", "N2", "2", "白", "7@8")});
+    TTechCards &cards = list.cards();
     QVERIFY(cards.FlagLabelUsed("红@7", "8"));
     QVERIFY(cards.FlagLabelConflict("红@7@8管"));
     TStringList<> lines;
@@ -253,15 +267,9 @@ class TestFlagLabels : public QObject {
   // Only yarn 0 supplies candidates: a label on which only second yarns
   // disagree is not listed, although it is a conflict.
   void secondYarnsOnly() {
-    TFixtureDefs fixture;
-    TTechCards cards(std::move(fixture.defs), FixtureColumns());
-    TFixtureBuilder builder(cards.ParamDefs());
-    TFixtureRow row;
-    row.json = YarnJson("N1", "1", "红", "N2", "2", "蓝", "8");
-    cards.AddCard(builder.Build(row));
-    row.batchNum = "B002";
-    row.json = YarnJson("N1", "1", "红", "N3", "2", "蓝", "8");
-    cards.AddCard(builder.Build(row));
+    TSmallList list({YarnJson("N1", "1", "红", "N2", "2", "蓝", "8"),
+                     YarnJson("N1", "1", "红", "N3", "2", "蓝", "8")});
+    TTechCards &cards = list.cards();
     TStringList<> lines;
     QVERIFY(cards.FlagLabelConflict("蓝@8管"));
     cards.ListConflictingLabels(lines);
