@@ -10,8 +10,8 @@
 // pointers into the list and is cleared with it.
 //
 // Groups are found by the label hashes each yarn carries (made while the
-// card was read), so a build reads no label text but for one comparison per
-// yarn with its group's label, which tells labels sharing a hash apart.
+// card was read); a build reads a yarn's texts only to compare them with its
+// groups' labels, which tells labels sharing a hash apart.
 #include <QtGlobal>
 #include <deque>
 #include <memory>
