@@ -89,6 +89,7 @@ class TSiblings {
   std::vector<int> m_order;  // indices into m_groups, in sibling order
   QHash<QString, int> m_byText;
 };
+
 // A node of the tree. Its slot, level and picture are members answered by
 // data(), not values stored per node: a search makes some 190,000 nodes at
 // once.
