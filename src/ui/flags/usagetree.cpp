@@ -194,7 +194,6 @@ void TLazyUsageTree::Make(QTreeWidgetItem *node, bool deep) {
   // Taken out first: making shallow children adds pending entries.
   std::vector<int> yarnSlots = std::move(m_pending[size_t(index)].yarnSlots);
   m_pending[size_t(index)] = TPending{};
-  node->setData(0, kPendingRole, -1);
   node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
   const int level = node->data(0, kLevelRole).toInt();
   node->addChildren(MakeNodes(level + 1, std::move(yarnSlots), deep));

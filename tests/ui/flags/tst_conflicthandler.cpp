@@ -86,6 +86,23 @@ class TestConflictHandler : public QObject {
         if (yarns()->item(i)->text().startsWith(name + ' ')) yarns()->item(i)->setSelected(true);
   }
 
+  // Opens the conflict handler from the module's panel and clears the flags
+  // of every listed yarn; while the dialog is still up, every window
+  // repaints (the reload has freed the cards they showed). False when the
+  // dialog did not come.
+  bool clearEveryConflictFrom(TfrmNylonTubeFlagManager *frame) {
+    bool resolved = false;
+    OnNextDialog([&resolved](QDialog *dialog) {
+      dialog->findChild<QListWidget *>("lbxAppliedCy")->selectAll();
+      QTest::mouseClick(dialog->findChild<QPushButton *>("sbtClearNylonFlags"), Qt::LeftButton);
+      for (QWidget *widget : QApplication::topLevelWidgets()) widget->repaint();
+      resolved = true;
+      dialog->accept();
+    });
+    QTest::mouseClick(frame->findChild<QPushButton *>("pnConflictNylonFlag"), Qt::LeftButton);
+    return resolved;
+  }
+
  private slots:
   void initTestCase() {
     InitUsersTest();
@@ -184,18 +201,7 @@ class TestConflictHandler : public QObject {
     frame->MakeAllUsageNodes();
     tree->expandAll();
     QVERIFY(tree->topLevelItemCount() > 0);
-    bool resolved = false;
-    OnNextDialog([&resolved](QDialog *dialog) {
-      auto *list = dialog->findChild<QListWidget *>("lbxAppliedCy");
-      list->selectAll();
-      QTest::mouseClick(dialog->findChild<QPushButton *>("sbtClearNylonFlags"), Qt::LeftButton);
-      // The reload has freed the cards the frame showed.
-      for (QWidget *widget : QApplication::topLevelWidgets()) widget->repaint();
-      resolved = true;
-      dialog->accept();
-    });
-    QTest::mouseClick(frame->findChild<QPushButton *>("pnConflictNylonFlag"), Qt::LeftButton);
-    QVERIFY(resolved);
+    QVERIFY(clearEveryConflictFrom(frame));
     frame->MakeAllUsageNodes();
     tree->expandAll();
     tree->repaint();
@@ -223,16 +229,7 @@ class TestConflictHandler : public QObject {
     const TBFPlan *before = plans->BFPlan();
     TfrmNylonTubeFlagManager *flags = m_world->OpenManager();
     QVERIFY(flags);
-    bool resolved = false;
-    OnNextDialog([&resolved](QDialog *dialog) {
-      dialog->findChild<QListWidget *>("lbxAppliedCy")->selectAll();
-      QTest::mouseClick(dialog->findChild<QPushButton *>("sbtClearNylonFlags"), Qt::LeftButton);
-      for (QWidget *widget : QApplication::topLevelWidgets()) widget->repaint();
-      resolved = true;
-      dialog->accept();
-    });
-    QTest::mouseClick(flags->findChild<QPushButton *>("pnConflictNylonFlag"), Qt::LeftButton);
-    QVERIFY(resolved);
+    QVERIFY(clearEveryConflictFrom(flags));
     for (QWidget *widget : QApplication::topLevelWidgets()) widget->repaint();
     QVERIFY(AppModules().ShowModuleClass(QStringLiteral("TfrmLTPlanManager")) == plans);
     QTRY_VERIFY(plans->BFPlan() != before);
