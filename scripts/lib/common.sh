@@ -2,7 +2,7 @@
 KORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # Every Debian package the build, the tests and the demo need.
-KORVANE_PACKAGES="cmake ninja-build g++ pkg-config python3 qt6-base-dev qt6-charts-dev
+KORVANE_PACKAGES="cmake ninja-build g++ pkg-config python3 qt6-base-dev qt6-base-private-dev qt6-charts-dev
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libmariadb-dev libsimdjson-dev libsodium-dev
   libzip-dev libxlsxwriter-dev libcpp-httplib-dev mariadb-server mariadb-client fonts-noto-cjk xvfb xauth
   g++-mingw-w64-x86-64 iputils-ping imagemagick poppler-utils xdotool libqrencode-dev zbar-tools

@@ -5,6 +5,7 @@
 #include "data/dm.h"
 #include "core/format.h"
 #include "gui/glyph.h"
+#include "gui/waitscope.h"
 #include "app/logon.h"
 #include "core/messagebox.h"
 #include "data/messages.h"
@@ -155,6 +156,7 @@ bool TfmMain::event(QEvent *event) {
 }
 
 bool TfmMain::HandleUserMessage(const TUserMessageEvent &message) {
+  if (PutOffDuringWait(message)) return true;
   switch (int(message.type())) {
     case UM_START: OnStart(); return true;
     case UM_DB_CONNECTING: OnDbConnecting(); return true;
@@ -166,6 +168,20 @@ bool TfmMain::HandleUserMessage(const TUserMessageEvent &message) {
     case UM_CARD_READ: m_logOn->OnCardRead(); return true;
     default: return false;
   }
+}
+
+// A log-off frees the open modules and a swiped card runs a module's code:
+// neither may happen under an operation that still waits (it holds
+// pointers into the modules' data). They come again once it has returned.
+bool TfmMain::PutOffDuringWait(const TUserMessageEvent &message) {
+  const int type = int(message.type());
+  if ((type != UM_LOG_OFF && type != UM_CARD_READ) || !Waiting()) return false;
+  const qint64 wParam = message.wParam;
+  const qint64 lParam = message.lParam;
+  RunAfterWaits(this, [this, type, wParam, lParam] {
+    PostUserMessage(this, UserMessage(type), wParam, lParam);
+  });
+  return true;
 }
 
 void TfmMain::OnStart() {

@@ -68,6 +68,7 @@ class TfmMain : public QWidget {
   void FormCreate();
   void LoadPictures();
   bool HandleUserMessage(const TUserMessageEvent &message);
+  bool PutOffDuringWait(const TUserMessageEvent &message);
   void OnStart();
   void OnDbConnecting();
   // The database connections are open: the log-on sequence starts here.

@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <memory>
+#include <optional>
 
 #include "core/runlog.h"
+#include "gui/waitscope.h"
 #include "gui/windowdisabler.h"
 
 namespace {
@@ -52,6 +54,7 @@ class TAppBusy : public QObject {
 
   void Start() {
     if (m_nesting++ > 0) return;
+    m_wait.emplace();
     if (m_pauses == 0) ShowOverlay();
   }
 
@@ -60,7 +63,9 @@ class TAppBusy : public QObject {
     m_nesting = force ? 0 : m_nesting - 1;
     if (m_nesting > 0) return;
     if (m_overlay) HideOverlay();
-    QCoreApplication::processEvents();
+    // Ending the wait does what is pending (the repaints of the windows
+    // just enabled) and drops the input made meanwhile.
+    m_wait.reset();
   }
 
   void Pause() {
@@ -116,6 +121,7 @@ class TAppBusy : public QObject {
   QMovie m_movie;
   std::unique_ptr<TBusyOverlay> m_overlay;
   TWindowDisabler m_disabler;
+  std::optional<TWaitScope> m_wait;  // while the animation is on
 };
 
 QPointer<TAppBusy> instance;

@@ -1,8 +1,11 @@
 #pragma once
 // The busy animation: an animated picture in the middle of the screen over
-// everything, all windows disabled, the mouse pointer hidden. Nests:
+// everything, all windows disabled, the mouse pointer hidden; a wait
+// (TWaitScope) while it is on, so input made meanwhile is dropped. Nests:
 // AppBusy(true) twice needs AppBusy(false) twice; extra offs are ignored.
 // GUI thread only; without a QApplication only the count changes.
+#include "gui/waitscope.h"
+
 void AppBusy(bool on);
 bool AppBusyActive();
 // Ends the animation whatever the count and frees the picture; called at
@@ -19,4 +22,7 @@ class TBusyPause {
   ~TBusyPause();
   TBusyPause(const TBusyPause &) = delete;
   TBusyPause &operator=(const TBusyPause &) = delete;
+
+ private:
+  TWaitPause m_inputPause;  // the window that asks must take input
 };

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@
 #include "core/appconfig.h"
 #include "core/messagebox.h"
 #include "gui/spooler.h"
+#include "gui/waitscope.h"
 
 namespace {
 
@@ -162,6 +164,8 @@ void TfmPrintPreviewer::PaintPages(QPrinter *printer) {
 }
 
 void TfmPrintPreviewer::PrintClicked() {
+  if (m_printing) return;
+  const QScopedValueRollback printing(m_printing, true);
   if (m_printers->count() == 0) {
     ShowMessage(kNoPrinters, MsgIcon::Error);
     return;
@@ -183,7 +187,11 @@ void TfmPrintPreviewer::PrintClicked() {
     m_printer->setFullPage(true);
     m_printer->setPageLayout(m_document.pageLayout);
   }
-  if (!m_document.print(*m_printer, m_copies->value())) return;
+  {
+    // The print records and spools with the document's plans in hand.
+    TWaitScope wait;
+    if (!m_document.print(*m_printer, m_copies->value())) return;
+  }
   AppConfig().SetValue(kPrinterKey, name);
   AppConfig().SetValue(kCopiesKey, QString::number(m_copies->value()));
   AppConfig().SetValue(kCloseKey, m_closeAfterPrint->isChecked() ? kYes : kNo);

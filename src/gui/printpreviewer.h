@@ -62,4 +62,5 @@ class TfmPrintPreviewer : public QDialog {
   QSpinBox *m_copies = nullptr;
   QCheckBox *m_closeAfterPrint = nullptr;
   QPrintPreviewWidget *m_preview = nullptr;
+  bool m_printing = false;  // a print runs
 };

@@ -31,6 +31,7 @@ void TfmProgress::ShowProgress(const QString &text, bool withBar) {
   ui->pb->setRange(0, withBar ? 100 : 0);
   ui->pb->setValue(0);
   if (!isVisible()) {
+    if (!m_wait) m_wait.emplace();
     m_disabler.DisableAllExcept(this);
     CentreOnDesktop();
     show();
@@ -47,7 +48,12 @@ void TfmProgress::SetProgressPosition(int position) {
 void TfmProgress::HideProgress() {
   hide();
   m_disabler.EnableAll();
-  QCoreApplication::processEvents();
+  // Ending the wait does what is pending (repaints) and drops the input
+  // made while the window showed.
+  if (m_wait)
+    m_wait.reset();
+  else
+    QCoreApplication::processEvents();
 }
 
 void TfmProgress::CentreOnDesktop() {

@@ -6,6 +6,7 @@
 #include "data/messages.h"
 #include "gui/busy.h"
 #include "gui/glyph.h"
+#include "gui/waitscope.h"
 #include "modules/appmodules.h"
 #include "modules/captioncolour.h"
 #include "ui_modulebase.h"
@@ -43,8 +44,10 @@ void TfrmModuleBase::sbtCloseModuleClick() { CloseModule(); }
 
 void TfrmModuleBase::CloseModule() {
   if (m_registry) m_registry->ModuleClosed(this);
-  // The click handler that got us here still runs on this frame.
-  deleteLater();
+  // The click handler that got us here still runs on this frame. An
+  // operation of the module waiting below it would get the deletion from
+  // the next event loop it runs: the frame goes after the operation.
+  RunAfterWaits(this, [this] { deleteLater(); });
 }
 
 void TfrmModuleBase::ShowIn(QWidget *parent) {
@@ -72,6 +75,9 @@ bool TfrmModuleBase::eventFilter(QObject *watched, QEvent *event) {
 
 void TfrmModuleBase::ReportProgress(int position, int max) {
   PostUserMessage(window(), UM_PROGRESS, position, max);
+  // The module keeps working: the status bar repaints, clicks and keys made
+  // meanwhile are dropped (they would run code under the caller).
+  TWaitScope wait;
   QCoreApplication::processEvents();
 }
 

@@ -42,11 +42,13 @@ class TfrmModuleBase : public QWidget {
   virtual void CardSwiped(const QString &cardNumber);
 
   // Tells the registry, then frees the frame once the current event handler
-  // (the close button's click) has returned.
+  // (the close button's click) and any operation waiting below it have
+  // returned.
   void CloseModule();
   // Makes parent the frame's parent and fills it (following its size).
   void ShowIn(QWidget *parent);
-  // Status-bar progress of the main window; keeps the GUI painting.
+  // Status-bar progress of the main window; keeps the GUI painting and
+  // drops input made meanwhile.
   void ReportProgress(int position, int max);
   void SetBusy(bool on);
   // The nearest window among the frame's parents.

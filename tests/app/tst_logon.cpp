@@ -19,6 +19,7 @@
 #include "data/dm.h"
 #include "data/messages.h"
 #include "gui/messageboxdialog.h"
+#include "gui/waitscope.h"
 #include "modules/appmodules.h"
 #include "modules/modulebase.h"
 #include "production/productiondata.h"
@@ -257,6 +258,41 @@ class TestLogOn : public QObject {
     QCOMPARE(login.dialogs, 2);
     QCOMPARE(login.prompts.last(), QStringLiteral("空闲超过5分钟，重新登录"));
     QVERIFY(AppModules().OpenModules().isEmpty());
+  }
+
+  // An idle log-off falling due while an operation waits (a web-service
+  // call, a load) comes once the operation has returned: until then the
+  // user stays logged on and the module's frame stays.
+  void logOffDueDuringAWaitComesAfterIt() {
+    TLoginResponder login([](TdlgUserLogin &d) { typeLogin(d, QStringLiteral("leader")); });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(moduleButton(*m_main, 3)->isEnabled(), 30000);
+    QPointer<TfrmModuleBase> frame = AppModules().ShowModule(0);
+    QEventLoop outermost;  // the program's own loop
+    bool loggedOnThroughout = false;
+    QMetaObject::invokeMethod(
+        frame.data(),
+        [&] {
+          TWaitScope wait;
+          PostUserMessage(m_main.get(), UM_LOG_OFF, 1);
+          QElapsedTimer waited;
+          waited.start();
+          while (waited.elapsed() < 300) QCoreApplication::processEvents();
+          loggedOnThroughout = frame && m_main->LogOffButton()->isEnabled() && login.dialogs == 1;
+        },
+        Qt::QueuedConnection);
+    QTimer quit;
+    connect(&quit, &QTimer::timeout, &outermost, [&] {
+      if (login.dialogs == 2) outermost.quit();
+    });
+    quit.start(50);
+    QTimer::singleShot(20000, &outermost, &QEventLoop::quit);
+    outermost.exec();
+
+    QVERIFY(loggedOnThroughout);
+    QVERIFY(!frame);
+    QCOMPARE(login.dialogs, 2);
+    QCOMPARE(login.prompts.last(), QStringLiteral("空闲超过5分钟，重新登录"));
   }
 
   void cardsGoToTheLoginDialogOrTheActiveModule() {

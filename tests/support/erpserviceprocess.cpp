@@ -1,6 +1,7 @@
 #include "support/erpserviceprocess.h"
 
 #include "data/connectionsettings.h"
+#include "support/childprocess.h"
 
 namespace {
 constexpr int kWaitMs = 60000;  // guard against a hung service, not a timing check
@@ -12,6 +13,7 @@ void PointServiceSettingAt(const QString &address) {
 }
 
 TErpService::TErpService(const QString &program, const QStringList &switches) {
+  EndWithThisProcess(m_process);
   m_process.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + switches);
   while (!m_process.canReadLine() && m_process.waitForReadyRead(kWaitMs)) {
   }

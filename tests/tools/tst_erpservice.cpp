@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "support/childprocess.h"
 #include "support/testdatabase.h"
 
 namespace {
@@ -22,6 +23,7 @@ const QByteArray kHead = "tech_id=1&p_name=\"LT.u1(张三)\"";
 class TServiceProcess {
  public:
   explicit TServiceProcess(QStringList switches = {}) {
+    EndWithThisProcess(m_process);
     m_process.start(QStringLiteral(ERP_SERVICE_PATH),
                     QStringList{QStringLiteral("--port"), QStringLiteral("0")} + switches);
     while (!m_process.canReadLine() && m_process.waitForReadyRead(kWaitMs)) {

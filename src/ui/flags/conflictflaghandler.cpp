@@ -15,6 +15,7 @@
 #include "data/sqlerror.h"
 #include "gui/busy.h"
 #include "gui/glyph.h"
+#include "gui/waitscope.h"
 #include "production/techcard.h"
 #include "ui/flags/shopfont.h"
 
@@ -177,7 +178,7 @@ void TdlgConflictNylonTubeFlagHandler::SetControlsEnabled(bool enabled) {
 namespace {
 // One batch over the selected yarns: one operation group, a failed yarn
 // reported (by the update) and skipped, the window kept painted between
-// yarns.
+// yarns. The caller holds a wait: the yarns must outlive the batch.
 void RunBatch(const QList<TCoveredYarn *> &yarns, const QString &description,
               const std::function<void(TCoveredYarn *, std::unique_ptr<TOperationRec> &)> &step) {
   auto rec = std::make_unique<TOperationRec>();
@@ -195,6 +196,7 @@ void TdlgConflictNylonTubeFlagHandler::sbtClearNylonFlagsClick() {
   if (yarns.isEmpty()) return;
   SetControlsEnabled(false);
   {
+    TWaitScope wait;
     TBusyScope busy(true);
     try {
       RunBatch(yarns, kClearDesc, [](TCoveredYarn *yarn, std::unique_ptr<TOperationRec> &rec) {
@@ -216,6 +218,8 @@ void TdlgConflictNylonTubeFlagHandler::sbtMarkOutdatedClick() {
   if (yarns.isEmpty()) return;
   SetControlsEnabled(false);
   {
+    // Fewer cards show no animation, but input still waits for the batch.
+    TWaitScope wait;
     TBusyScope busy(yarns.size() >= kBusyFrom);
     try {
       RunBatch(yarns, kStopDesc, [](TCoveredYarn *yarn, std::unique_ptr<TOperationRec> &rec) {

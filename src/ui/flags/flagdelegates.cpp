@@ -44,6 +44,9 @@ void TUsageTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
   const QString text = cell.text;
   const bool selected = cell.state & QStyle::State_Selected;
   cell.text.clear();
+  // The style draws no selection here (the text box is ours), but the node
+  // keeps its selected picture.
+  if (selected) cell.icon = QIcon(cell.icon.pixmap(cell.decorationSize, QIcon::Selected));
   cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
   const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);

@@ -226,10 +226,6 @@ void TdlgNylonTubeFlagMaker::BuildForm() {
           &TdlgNylonTubeFlagMaker::lbxUnusedFlagClick);
   connect(bbtOK, &QPushButton::clicked, this, &TdlgNylonTubeFlagMaker::bbtOKClick);
   connect(bbtCancel, &QPushButton::clicked, this, &TdlgNylonTubeFlagMaker::bbtCancelClick);
-  // The usage list's hints show the line under the pointer (lines may be
-  // wider than the list).
-  connect(lbxFlagUsage, &QListWidget::itemEntered, this,
-          [this](QListWidgetItem *item) { lbxFlagUsage->setToolTip(item->text()); });
 }
 
 void TdlgNylonTubeFlagMaker::showEvent(QShowEvent *event) {
@@ -376,6 +372,10 @@ void TdlgNylonTubeFlagMaker::UpdateExample() {
   TechCards().ListYarnsByFlagLabel(label, yarns);
   lbxFlagUsage->clear();
   lbxFlagUsage->addItems(yarns.Texts());
+  // Each line's hint is the line itself (lines may be wider than the list);
+  // off the lines there is none.
+  for (int i = 0; i < lbxFlagUsage->count(); ++i)
+    lbxFlagUsage->item(i)->setToolTip(lbxFlagUsage->item(i)->text());
   lbxFlagUsage->setVisible(lbxFlagUsage->count() > 0);
   Label2->setVisible(lbxFlagUsage->count() == 0);
 }

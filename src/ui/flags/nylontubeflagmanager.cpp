@@ -4,12 +4,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 #include "core/format.h"
 #include "core/messagebox.h"
 #include "data/operationlog.h"
 #include "gui/glyph.h"
+#include "gui/waitscope.h"
 #include "modules/appmodules.h"
 #include "modules/gridfixedcells.h"
 #include "modules/treeviewsearcher.h"
@@ -349,6 +351,7 @@ void TfrmNylonTubeFlagManager::miReassignNylonTubeFlagClick() {
   if (maker->exec() != QDialog::Accepted || !m_treeSlots.Valid()) return;
   const QString flag = maker->FlagText();
   if (flag == yarn->Flag()) return;
+  TWaitScope wait;  // the yarn is held across the web-service call
   const QString old = yarn->Flag();
   yarn->SetFlag(flag);
   if (!yarn->SaveFlag()) {
@@ -364,6 +367,7 @@ void TfrmNylonTubeFlagManager::miClearNylonTubeFlagClick() {
   QTreeWidgetItem *node = SelectedYarnNode();
   if (!node) return;
   TCoveredYarn *yarn = NodeYarn(node);
+  TWaitScope wait;  // the yarn and its node are held across the call
   const QString old = yarn->Flag();
   yarn->ClearFlag();
   if (yarn->SaveFlag()) {
@@ -379,6 +383,7 @@ void TfrmNylonTubeFlagManager::miClearNylonTubeFlagClick() {
 void TfrmNylonTubeFlagManager::miMarkCyOutdatedClick() {
   QTreeWidgetItem *node = SelectedYarnNode();
   if (!node) return;
+  TWaitScope wait;  // the node is held across the call
   // A refused stop changes nothing on screen.
   if (!NodeYarn(node)->Card()->SetOutdated(true)) return;
   ClearTreeSearch();
@@ -453,6 +458,7 @@ void TfrmNylonTubeFlagManager::FillNoFlagGrid() {
     }
   }
   FillRows(ui->sgNoNylonTubeFlag, rows);
+  EnableNoFlagButtons(AnyRowChanged());
 }
 
 void TfrmNylonTubeFlagManager::FillOutdatedGrid() {
@@ -468,6 +474,7 @@ void TfrmNylonTubeFlagManager::FillOutdatedGrid() {
          m_outdatedSlots.AddCard(card)});
   }
   FillRows(ui->sgOutdatedCY, rows);
+  EnableOutdatedButtons(AnyRowResumed());
 }
 
 TCoveredYarn *TfrmNylonTubeFlagManager::NoFlagRowYarn(int row) const {
@@ -561,9 +568,14 @@ bool TfrmNylonTubeFlagManager::NoFlagDeleteKey() {
 
 // Saves the pending rows from the top, reporting progress: a saved row is
 // removed (the last one emptied), the walk stops at the first row that
-// save refuses. One operation group for the whole walk.
+// save refuses. One operation group for the whole walk. The walk is one
+// wait: row indexes and yarns stay valid only while nothing the operator
+// does (a sort, a reload, a second save, closing the module) runs.
 void TfrmNylonTubeFlagManager::SaveRows(QTableWidget *grid, const std::function<bool(int)> &pending,
                                         const TSaveRow &save) {
+  if (m_saving) return;
+  const QScopedValueRollback saving(m_saving, true);
+  TWaitScope wait;
   std::unique_ptr<TOperationRec> rec;
   int row = 0;
   while (row < grid->rowCount()) {

@@ -130,6 +130,7 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
   TCardSlots m_noFlagSlots;
   TCardSlots m_outdatedSlots;
   int m_reloadListener = 0;
+  bool m_saving = false;  // a save walk runs
 };
 
 void registerNylonTubeFlagModule();

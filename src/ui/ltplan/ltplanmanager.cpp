@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolTip>
 
@@ -13,7 +14,9 @@
 #include "core/messagebox.h"
 #include "core/runlog.h"
 #include "gui/glyph.h"
+#include "gui/waitscope.h"
 #include "modules/appmodules.h"
+#include "modules/openeditor.h"
 #include "modules/stringgridsearcher.h"
 #include "production/bfplan.h"
 #include "production/bfplanrows.h"
@@ -48,6 +51,8 @@ const QString kWorkshopSuffix = QStringLiteral("\\络筒车间");
 const QString kNoPlanRow = QStringLiteral("Row[%d]没有对应的络筒计划");
 const QString kEmptyBFPlan = QStringLiteral("当前开机计划是空的，不能打印");
 const QString kEmptyLTPlan = QStringLiteral("计划是空的，不能打印");
+// Attendance is recorded per workshop: a print needs the department.
+const QString kChooseDept = QStringLiteral("请先在左边选择部门，再打印");
 const char kTagProperty[] = "tag";
 
 enum TPage { pgBF, pgSummary, pgLT, pgStats };
@@ -314,6 +319,12 @@ void TfrmLTPlanManager::LoadData() {
 }
 
 void TfrmLTPlanManager::dtpPlanDateChange(QObject *sender) {
+  // One load at a time: the grids, titles and a print must be of the date
+  // the picker shows.
+  if (m_loading) return;
+  const QScopedValueRollback loading(m_loading, true);
+  CommitNoteEditor();
+  TWaitScope wait;
   LoadPlans();
   if (sender == ui->dtpPlanDate) RefreshView();
 }
@@ -343,15 +354,18 @@ void TfrmLTPlanManager::LoadPlans() {
   m_bfPlan = std::move(bfPlan);
   m_cardReloadCount = TechCards().ReloadCount();
   m_cellTextErrorsShown = false;
+  SetPickerDate(m_bfPlan->Date());
   if (!loadErrors.isEmpty()) ShowMessage(loadErrors.join(QStringLiteral("\r\n")), MsgIcon::Error);
 }
 
 void TfrmLTPlanManager::sbtPriorDayClick() {
+  if (m_loading) return;
   SetPickerDate(ui->dtpPlanDate->date().addDays(-1));
   dtpPlanDateChange(ui->dtpPlanDate);
 }
 
 void TfrmLTPlanManager::sbtNextDayClick() {
+  if (m_loading) return;
   SetPickerDate(ui->dtpPlanDate->date().addDays(1));
   dtpPlanDateChange(ui->dtpPlanDate);
 }
@@ -370,6 +384,14 @@ void TfrmLTPlanManager::ReloadIfCardsChanged() {
   if (m_bfPlan && !CardsCurrent()) dtpPlanDateChange(ui->dtpPlanDate);
 }
 
+// The frame hides when it is closed, at log-off and behind another module.
+void TfrmLTPlanManager::hideEvent(QHideEvent *event) {
+  CommitNoteEditor();
+  TfrmModuleBase::hideEvent(event);
+}
+
+void TfrmLTPlanManager::CommitNoteEditor() { CommitOpenEditor(*ui->sgLTPlan); }
+
 void TfrmLTPlanManager::showEvent(QShowEvent *event) {
   TfrmModuleBase::showEvent(event);
   if (Loaded()) ReloadIfCardsChanged();
@@ -378,6 +400,7 @@ void TfrmLTPlanManager::showEvent(QShowEvent *event) {
 // ------------------------------------------------------------ departments
 
 void TfrmLTPlanManager::tvDeptsSelectionChanged(QObject *sender) {
+  CommitNoteEditor();
   AppConfig().SetValue(kDeptKey, SelectedDeptPath(QStringLiteral("/")));
   if (m_bfPlan) {
     m_bfPlan->SetFilter(DeptFilter());
@@ -443,6 +466,7 @@ void TfrmLTPlanManager::chbAllowPlanAfterMidNightChange(QObject *sender) {
 // ----------------------------------------------------------------- pages
 
 void TfrmLTPlanManager::ChangeSheet(QAbstractButton *sender) {
+  CommitNoteEditor();
   const int page = sender->property(kTagProperty).toInt();
   ui->pc->setCurrentIndex(page);
   for (QAbstractButton *button : {static_cast<QAbstractButton *>(ui->sbtBFPlan),
@@ -634,8 +658,13 @@ TPlanSheet TfrmLTPlanManager::ShownPlanSheet() const {
 }
 
 void TfrmLTPlanManager::sbtPrintLTPlanClick() {
+  CommitNoteEditor();
   if (RowIndexOf(*ui->sgLTPlan, 0) < 0 || !m_bfPlan || !m_ltPlan) {
     ShowMessage(kEmptyLTPlan, MsgIcon::None);
+    return;
+  }
+  if (LTWorkshopName().isEmpty()) {
+    ShowMessage(kChooseDept, MsgIcon::Information);
     return;
   }
   if (!ValidateAttendance()) return;
@@ -646,6 +675,7 @@ void TfrmLTPlanManager::sbtPrintLTPlanClick() {
 // The tube sheet covers the whole day's plan as loaded (any department), in
 // the grid's order.
 void TfrmLTPlanManager::sbtPrintNylonTubesSwapClick() {
+  CommitNoteEditor();
   const TBFMachinePlans *plans = m_bfPlan ? m_bfPlan->MachinePlans() : nullptr;
   QList<int> order;
   for (int r = 0; r < ui->sgBFPlan->rowCount(); ++r)

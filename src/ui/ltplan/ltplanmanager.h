@@ -99,6 +99,7 @@ class TfrmLTPlanManager : public TfrmModuleBase {
 
  protected:
   void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
@@ -122,6 +123,9 @@ class TfrmLTPlanManager : public TfrmModuleBase {
   bool CardsCurrent() const;
   void ReloadIfCardsChanged();
   void SetPickerDate(const QDate &date);
+  // Every action that reads or replaces the grid first takes the note the
+  // operator is typing.
+  void CommitNoteEditor();
   QDate PlanDate() const;
   TPlanSheet ShownPlanSheet() const;
 
@@ -137,6 +141,7 @@ class TfrmLTPlanManager : public TfrmModuleBase {
   quint64 m_cardReloadCount = 0;  // TechCards().ReloadCount() when the plans were loaded
   int m_reloadListener = -1;
   bool m_cellTextErrorsShown = false;  // the covering plan's text errors of this load
+  bool m_loading = false;              // a date load runs
 };
 
 void registerLTPlanModule();

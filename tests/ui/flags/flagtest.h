@@ -12,6 +12,7 @@
 #include "support/userstest.h"
 
 class QListWidget;
+class QTimer;
 class TCoveredYarn;
 class TTechCard;
 class TfrmNylonTubeFlagManager;
@@ -36,8 +37,10 @@ inline const QString kAllFlagPrivileges =
 
 class TFlagWorld {
  public:
-  // privileges of the logged-in user "eng".
-  TFlagWorld(const QList<TFlagCard> &cards, const QString &privileges = kAllFlagPrivileges);
+  // privileges of the logged-in user "eng"; serviceSwitches start the ERP
+  // service in a failure mode (tools/erp-service).
+  TFlagWorld(const QList<TFlagCard> &cards, const QString &privileges = kAllFlagPrivileges,
+             const QStringList &serviceSwitches = {});
   ~TFlagWorld();
 
   TfrmNylonTubeFlagManager *OpenManager();
@@ -57,6 +60,17 @@ class TFlagWorld {
 
 // The texts of a list's lines, in order.
 QStringList ListLines(const QListWidget *list);
+
+// Rejects every modal dialog that shows while it lives, noting its name.
+class TDialogCatcher {
+ public:
+  TDialogCatcher();
+  ~TDialogCatcher();
+  QStringList caught;
+
+ private:
+  QTimer *m_timer;
+};
 
 // Runs act on the next modal dialog once it shows (from the event loop of
 // its exec), so a test never blocks on it.

@@ -40,8 +40,9 @@ QString AllCardsSql(const QList<TFlagCard> &cards) {
 }
 }  // namespace
 
-TFlagWorld::TFlagWorld(const QList<TFlagCard> &cards, const QString &privileges)
-    : service(QStringLiteral(ERP_SERVICE_PATH), {}) {
+TFlagWorld::TFlagWorld(const QList<TFlagCard> &cards, const QString &privileges,
+                       const QStringList &serviceSwitches)
+    : service(QStringLiteral(ERP_SERVICE_PATH), serviceSwitches) {
   db.ExecErp(AllCardsSql(cards));
   db.ExecApp(
       InsertUserSql({QStringLiteral("eng"), {}, QStringLiteral("工程师"), {}, 0, privileges}));
@@ -95,6 +96,19 @@ void OnNextDialog(std::function<void(QDialog *)> act) {
   });
   timer->start();
 }
+
+TDialogCatcher::TDialogCatcher() : m_timer(new QTimer) {
+  m_timer->setInterval(10);
+  QObject::connect(m_timer, &QTimer::timeout, [this] {
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+      caught.append(dialog->objectName());
+      dialog->reject();
+    }
+  });
+  m_timer->start();
+}
+
+TDialogCatcher::~TDialogCatcher() { delete m_timer; }
 
 QStringList ListLines(const QListWidget *list) {
   QStringList texts;

@@ -14,7 +14,9 @@
 #include "production/bfmachineplan.h"
 #include "production/bfplan.h"
 #include "production/machines.h"
+#include "production/erpparamservice.h"
 #include "production/techcards.h"
+#include "support/windowinput.h"
 #include "ui/flags/conflictflaghandler.h"
 #include "ui/flags/nylontubeflagmanager.h"
 #include "ui/ltplan/ltplanmanager.h"
@@ -75,8 +77,8 @@ class TestConflictHandler : public QObject {
     QTest::mouseClick(m_dialog->findChild<QPushButton *>(QString::fromLatin1(button)),
                       Qt::LeftButton);
   }
-  void open(const QList<TFlagCard> &cards) {
-    m_world = std::make_unique<TFlagWorld>(cards);
+  void open(const QList<TFlagCard> &cards, const QStringList &serviceSwitches = {}) {
+    m_world = std::make_unique<TFlagWorld>(cards, kAllFlagPrivileges, serviceSwitches);
     m_dialog = std::make_unique<TdlgConflictNylonTubeFlagHandler>();
   }
   void selectYarns(const QStringList &names) {
@@ -188,6 +190,34 @@ class TestConflictHandler : public QObject {
     QCOMPARE(m_world->responder.requests.size(), 1);  // card 1 refused
     // Card 1 is gone from the ERP, so the reload leaves 红点 to card 2 alone.
     QCOMPARE(ListLines(labels()), (QStringList{"蓝点@8管"}));
+  }
+
+  // A batch of one or two cards shows no animation, but the operator's
+  // clicks and keys still wait for it: a label chosen or the dialog closed
+  // meanwhile would change the lists under the batch.
+  void inputDuringASmallBatchIsDropped_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("click on another label") << false;
+    QTest::newRow("Escape") << true;
+  }
+  void inputDuringASmallBatchIsDropped() {
+    QFETCH(bool, escape);
+    open(ConflictCards(), {"--silent", "1"});
+    const TErpServiceBusyHook previous = InstallErpServiceBusyHook(AppBusy);
+    m_dialog->show();
+    labels()->setCurrentRow(1);
+    selectYarns({"B001*S捻"});
+    QueueClick(m_dialog->findChild<QPushButton *>("sbtMarkOutdated"));
+    if (escape)
+      QueueKey(yarns(), Qt::Key_Escape);
+    else
+      QueueClick(labels(), labels()->visualItemRect(labels()->item(0)).center());
+    QTRY_COMPARE_WITH_TIMEOUT(m_world->OpLogRows(), 1, 60000);
+    QTest::qWait(50);  // whatever input is left would arrive now
+    InstallErpServiceBusyHook(previous);
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(m_world->Stored(1, "p_outdated"), QStringLiteral("1"));
+    QCOMPARE(labels()->currentItem()->text(), QStringLiteral("红点@8管"));
   }
 
   // The flag module stays open behind the dialog: the reload drops its

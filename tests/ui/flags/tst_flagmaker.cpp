@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QToolTip>
 #include <QtTest>
 
 #include "flagtest.h"
@@ -34,6 +35,13 @@ QStringList selection(const TdlgNylonTubeFlagMaker &maker) {
           maker.Selected(TdlgNylonTubeFlagMaker::MainShape)->Hint(),
           maker.Selected(TdlgNylonTubeFlagMaker::SecondColour)->Caption(),
           maker.Selected(TdlgNylonTubeFlagMaker::SecondShape)->Hint()};
+}
+
+// Asks the list for its hint at a point of its viewport, as a pause of the
+// pointer there does.
+void PauseAt(QListWidget *list, QPoint at) {
+  QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &event);
 }
 
 }  // namespace
@@ -107,6 +115,22 @@ class TestFlagMaker : public QObject {
     Maker plain = TdlgNylonTubeFlagMaker::CreateForYarn(TechCards().FindById(6)->Yarn(0));
     QCOMPARE(selection(*plain), (QStringList{"白", "点", "白", "点"}));
     QVERIFY(!plain->findChild<QCheckBox *>("chbAdd2ndPattern")->isChecked());
+  }
+
+  // The usage list's hint is the line under the pointer; off the lines it
+  // goes away.
+  void usageHintFollowsTheLines() {
+    Maker maker = makerFor("N1*S捻", "白点");
+    maker->show();
+    auto *list = maker->findChild<QListWidget *>("lbxFlagUsage");
+    QVERIFY(list->count() > 0);
+    const QRect line = list->visualItemRect(list->item(0));
+    PauseAt(list, line.center());
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), list->item(0)->text());
+    PauseAt(list, QPoint(line.center().x(), list->viewport()->height() - 2));
+    QTRY_VERIFY(!QToolTip::isVisible());
+    maker->close();
   }
 
   void okRefusesAConflict_data() {

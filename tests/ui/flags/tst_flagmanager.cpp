@@ -12,7 +12,10 @@
 #include <QtTest>
 
 #include "flagtest.h"
+#include "gui/busy.h"
+#include "production/erpparamservice.h"
 #include "production/techcards.h"
+#include "support/windowinput.h"
 #include "ui/flags/nylontubeflagmaker.h"
 #include "ui/flags/nylontubeflagmanager.h"
 
@@ -74,6 +77,26 @@ QStringList Column(const QTableWidget *grid, int column) {
 }
 
 const QString kRedLabel = QStringLiteral("红三角+蓝A@8管");
+
+// Whether wanted's opaque pixels stand in area with its corner at (left, top).
+bool PictureAt(const QImage &area, const QImage &wanted, int left, int top) {
+  for (int y = 0; y < wanted.height(); ++y)
+    for (int x = 0; x < wanted.width(); ++x) {
+      const QRgb pixel = wanted.pixel(x, y);
+      if (qAlpha(pixel) == 255 && area.pixel(left + x, top + y) != pixel) return false;
+    }
+  return true;
+}
+
+// Whether picture stands somewhere in image.
+bool HoldsPicture(const QImage &image, const QImage &picture) {
+  const QImage area = image.convertToFormat(QImage::Format_ARGB32);
+  const QImage wanted = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int top = 0; top + wanted.height() <= area.height(); ++top)
+    for (int left = 0; left + wanted.width() <= area.width(); ++left)
+      if (PictureAt(area, wanted, left, top)) return true;
+  return false;
+}
 }  // namespace
 
 class TestFlagManager : public QObject {
@@ -95,8 +118,9 @@ class TestFlagManager : public QObject {
   QAction *menuItem(const char *name) const {
     return m_frame->PopupMenu()->findChild<QAction *>(QString::fromLatin1(name));
   }
-  void open(const QList<TFlagCard> &cards, const QString &privileges = kAllFlagPrivileges) {
-    m_world = std::make_unique<TFlagWorld>(cards, privileges);
+  void open(const QList<TFlagCard> &cards, const QString &privileges = kAllFlagPrivileges,
+            const QStringList &serviceSwitches = {}) {
+    m_world = std::make_unique<TFlagWorld>(cards, privileges, serviceSwitches);
     m_frame = m_world->OpenManager();
     QVERIFY(m_frame);
     QVERIFY(m_frame->Loaded());
@@ -329,6 +353,62 @@ class TestFlagManager : public QObject {
     QCOMPARE(ChildTexts(tree(), NodeAt(tree(), {"8"})), (QStringList{"红", "蓝"}));
   }
 
+  // Clicks and keys made while a save waits on a slow ERP service are
+  // dropped: none opens the conflict handler inside the save, re-sorts or
+  // edits the rows being saved, starts a second save or frees the module
+  // under it. With the program's busy hook, and without it (the progress
+  // report between rows keeps the window painted).
+  void inputDuringASaveIsDropped_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("busyHook");
+    QTest::newRow("conflict panel") << "panel" << true;
+    QTest::newRow("column title") << "header" << true;
+    QTest::newRow("second press of save") << "save" << true;
+    QTest::newRow("delete key on a pending row") << "delete" << true;
+    QTest::newRow("close button") << "close" << true;
+    QTest::newRow("close button, no busy hook") << "close" << false;
+    QTest::newRow("column title, no busy hook") << "header" << false;
+  }
+  void inputDuringASaveIsDropped() {
+    QFETCH(QString, target);
+    QFETCH(bool, busyHook);
+    open(DemoCards(), kAllFlagPrivileges, {"--silent", "1"});
+    const TErpServiceBusyHook previous =
+        InstallErpServiceBusyHook(busyHook ? TErpServiceBusyHook(AppBusy) : nullptr);
+    const QPointer<TfrmNylonTubeFlagManager> frame = m_frame;
+    assign("B004*S捻", "橙五星");
+    assign("B003*S捻", "紫一杠");
+    assign("B003*Z捻", "紫二杠");
+    noFlag()->setFocus();
+    noFlag()->setCurrentCell(rowOfYarn("B003*Z捻"), 6);
+    auto *save = child<QToolButton>("sbtSaveNylonTubeFlag");
+    save->setEnabled(true);  // as the maker leaves it
+    {
+      TDialogCatcher dialogs;
+      QueueClick(save);
+      if (target == "panel") QueueClick(panel());
+      if (target == "header") {
+        QHeaderView *header = noFlag()->horizontalHeader();
+        QueueClick(header, {header->sectionViewportPosition(2) + 5, header->height() / 2});
+      }
+      if (target == "save") QueueClick(save);
+      if (target == "delete") QueueKey(noFlag(), Qt::Key_Delete);
+      if (target == "close") QueueClick(m_frame->findChild<QWidget *>("sbtCloseModule"));
+      QTRY_COMPARE_WITH_TIMEOUT(m_world->OpLogRows(), 3, 60000);
+      QTest::qWait(50);  // whatever input is left would arrive now
+      QCOMPARE(dialogs.caught, QStringList());
+    }
+    InstallErpServiceBusyHook(previous);
+    QVERIFY(frame && frame->isVisible());
+    QCOMPARE(m_world->Stored(4, "p16"), QStringLiteral("橙五星"));
+    QCOMPARE(m_world->Stored(3, "p16"), QStringLiteral("紫一杠"));
+    QCOMPARE(m_world->Stored(3, "p133"), QStringLiteral("紫二杠"));
+    QCOMPARE(m_world->db.QueryApp("SELECT COUNT(DISTINCT op_group_id) FROM op_log"),
+             QStringLiteral("1"));
+    QCOMPARE(Column(noFlag(), 2), (QStringList{""}));
+    QVERIFY(!AppBusyActive());
+  }
+
   // Resume marks toggle; the save resumes the marked cards and stops at a
   // refused one, which stays marked.
   void resumingStoppedCards() {
@@ -346,6 +426,39 @@ class TestFlagManager : public QObject {
     QCOMPARE(Column(outdated(), 7), (QStringList{"是"}));
     QVERIFY(child<QToolButton>("sbtSaveOutdatedFlag")->isEnabled());
     QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("B006*S捻"));
+  }
+
+  // A rebuild of a grid (a flag cleared or a card stopped from the tree)
+  // starts it afresh from the cards: its buttons follow the rows still
+  // pending, none.
+  void buttonsFollowThePendingRowsAfterARebuild() {
+    open(DemoCards());
+    assign("B004*S捻", "橙五星");
+    child<QToolButton>("sbtSaveNylonTubeFlag")->setEnabled(true);  // as the maker leaves it
+    doubleClick(outdated(), 0, 2);
+    QVERIFY(child<QToolButton>("sbtSaveOutdatedFlag")->isEnabled());
+    selectNode({"9", "绿", "绿点@9管", "N9*S捻(逆时针↺)", "B008*S捻"});
+    m_frame->miClearNylonTubeFlagClick();
+    QVERIFY(!child<QToolButton>("sbtSaveNylonTubeFlag")->isEnabled());
+    QVERIFY(!child<QToolButton>("sbtDiscardNylonTubeFlag")->isEnabled());
+    selectNode({"10", "绿", "绿点@10管", "N9*S捻(逆时针↺)", "B007*S捻"});
+    m_frame->miMarkCyOutdatedClick();
+    QCOMPARE(Column(outdated(), 7), (QStringList{"", "", ""}));
+    QVERIFY(!child<QToolButton>("sbtSaveOutdatedFlag")->isEnabled());
+    QVERIFY(!child<QToolButton>("sbtDiscardOutdatedFlag")->isEnabled());
+  }
+
+  // The selected node shows its level's selected picture, the others the
+  // plain one.
+  void selectedNodeShowsItsSelectedPicture() {
+    open(DemoCards());
+    tree()->setCurrentItem(tree()->topLevelItem(0));
+    const QIcon icon = tree()->topLevelItem(0)->icon(0);
+    const QSize size = tree()->iconSize().isValid() ? tree()->iconSize() : QSize(24, 24);
+    const QImage row =
+        tree()->viewport()->grab(tree()->visualItemRect(tree()->topLevelItem(0))).toImage();
+    QVERIFY(HoldsPicture(row, icon.pixmap(size, QIcon::Selected).toImage()));
+    QVERIFY(!HoldsPicture(row, icon.pixmap(size, QIcon::Normal).toImage()));
   }
 
   // Stopping from the popup removes the node; a refused stop leaves it.

@@ -32,6 +32,7 @@
 #include "production/techcards.h"
 #include "production/tst_bfplanfixture.h"
 #include "support/apptest.h"
+#include "support/windowinput.h"
 #include "ui/ltplan/attendancepanel.h"
 #include "ui/ltplan/depttree.h"
 #include "ui/ltplan/ltplanmanager.h"
@@ -540,6 +541,22 @@ class TestLTPlanManager : public TPlanScreenTest {
     QCOMPARE(m_frame->BFPlan()->Date(), m_day->date);
     QCOMPARE(m_frame->LTPlan()->Date(), m_day->date);
     QCOMPARE(ColumnTexts(*grid("sgBFPlan"), 0), shown);
+  }
+
+  // A double click on 后一天 moves one day: the second click comes while the
+  // first one's load waits and is dropped, and the picker shows the date of
+  // the plans on screen.
+  void doubleClickOnNextDayLoadsOneDay() {
+    TMessageResponder boxes;
+    openDay();
+    const QDate next = m_day->date.addDays(1);
+    QueueDoubleClick(child<QToolButton>("sbtNextDay"));
+    QTRY_COMPARE(m_frame->BFPlan()->Date(), next);
+    QTest::qWait(50);  // whatever input is left would arrive now
+    QCOMPARE(m_frame->BFPlan()->Date(), next);
+    QCOMPARE(m_frame->LTPlan()->Date(), next);
+    QCOMPARE(child<QDateEdit>("dtpPlanDate")->date(), next);
+    QVERIFY(!AppBusyActive());
   }
 
   // The statistics page fills at its first showing, for the clock's month,

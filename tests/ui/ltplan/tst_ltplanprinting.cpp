@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 #include <functional>
 
@@ -173,6 +175,48 @@ class TestLTPlanPrinting : public TPlanScreenTest {
     const QString job = JobText(before);
     QVERIFY2(job.contains(QStringLiteral("先上机台")), qPrintable(job));
     QVERIFY2(job.contains(QStringLiteral("组长0")), qPrintable(job));
+  }
+
+  // A note still being typed (no Enter) when 打印 is clicked is the one
+  // printed and recorded: the tool button takes no focus from the editor.
+  void printTakesTheNoteBeingTyped() {
+    ThreeMachineDay(*m_day);
+    TMessageResponder boxes;
+    OpenOnDay();
+    click("sbtLTPlan");
+    fillAttendance();
+    auto *grid = child<QTableWidget>("sgLTPlan");
+    grid->setFocus();
+    grid->setCurrentCell(0, lcNote - 1);
+    grid->editItem(grid->item(0, lcNote - 1));
+    auto *editor = grid->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->insert(QStringLiteral("急单"));  // typed, no Enter
+
+    WhenPreviewOpens(ClickPrint);
+    click("sbtPrintLTPlan");
+    QVERIFY2(boxes.requests.isEmpty(), qPrintable(boxes.requests.value(0).text));
+    QCOMPARE(m_day->db.QueryApp(QStringLiteral("select note from printed_lt_plan where "
+                                               "plan_date='%1' and row_ord=1")
+                                    .arg(m_day->date.toString(Qt::ISODate))),
+             QStringLiteral("急单"));
+  }
+
+  // A click on a radio button leaves no department chosen: 打印 asks for
+  // one instead of recording head counts for every department.
+  void printWithoutADepartmentAsksForOne() {
+    ThreeMachineDay(*m_day);
+    TMessageResponder boxes;
+    OpenOnDay();
+    click("sbtLTPlan");
+    fillAttendance();
+    QTest::mouseClick(child<QRadioButton>("rbByBFDept"), Qt::LeftButton);
+    QVERIFY(child<QTreeWidget>("tvDepts")->selectedItems().isEmpty());
+    click("sbtPrintLTPlan");
+    QCOMPARE(boxes.requests.size(), 1);
+    QCOMPARE(boxes.requests[0].text, QStringLiteral("请先在左边选择部门，再打印"));
+    QCOMPARE(m_day->db.QueryApp("select count(*) from attendance_master"), QStringLiteral("0"));
+    QCOMPARE(m_day->db.QueryApp("select count(*) from printed_lt_plan"), QStringLiteral("0"));
   }
 
   // The tube sheet walks the covering plan grid as sorted (machines 103,
