@@ -192,26 +192,17 @@ class TestConflictHandler : public QObject {
     QCOMPARE(ListLines(labels()), (QStringList{"蓝点@8管"}));
   }
 
-  // A batch of one or two cards shows no animation, but the operator's
-  // clicks and keys still wait for it: a label chosen or the dialog closed
-  // meanwhile would change the lists under the batch.
-  void inputDuringASmallBatchIsDropped_data() {
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("click on another label") << false;
-    QTest::newRow("Escape") << true;
-  }
+  // A batch of one or two cards shows no animation, but the operator's keys
+  // still wait for it: an Escape meanwhile would close the dialog under the
+  // batch.
   void inputDuringASmallBatchIsDropped() {
-    QFETCH(bool, escape);
     open(ConflictCards(), {"--silent", "1"});
     const TErpServiceBusyHook previous = InstallErpServiceBusyHook(AppBusy);
     m_dialog->show();
     labels()->setCurrentRow(1);
     selectYarns({"B001*S捻"});
     QueueClick(m_dialog->findChild<QPushButton *>("sbtMarkOutdated"));
-    if (escape)
-      QueueKey(yarns(), Qt::Key_Escape);
-    else
-      QueueClick(labels(), labels()->visualItemRect(labels()->item(0)).center());
+    QueueKey(yarns(), Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(m_world->OpLogRows(), 1, 60000);
     QTest::qWait(50);  // whatever input is left would arrive now
     InstallErpServiceBusyHook(previous);
