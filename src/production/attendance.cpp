@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "data/dm.h"
+#include "data/serialisedunit.h"
 #include "production/sysparams.h"
 #include "production/techcardexception.h"
 
@@ -26,6 +27,12 @@ const QStringList kUpdateMaster = {
     QStringLiteral("where att_id=:att_id")};
 const QString kRowExists =
     QStringLiteral("select count(*) from attendance_master where att_id=:att_id");
+// A locking read: it must see a record another terminal committed while this
+// one waited for the lock, whatever the caller's transaction read before.
+const QString kFindStored = QStringLiteral(
+    "select att_id from attendance_master where att_date=:att_date and dept=:dept and "
+    "att_shift=:att_shift and work_group=:work_group order by att_id limit 1 for update");
+const QString kAddName = QStringLiteral("考勤记录（%s %s %s）的添加");
 const QString kRowGone = QStringLiteral("考勤记录%d（%s %s）已不存在，不能保存");
 const QString kDeleteDetails = QStringLiteral("delete from attendance_detail where att_id=:att_id");
 const QString kInsertDetails = QStringLiteral(
@@ -73,6 +80,7 @@ bool TAttendance::Matches(const QDateTime &date, const QString &dept, const QStr
 
 void TAttendance::Save(TTransaction &transaction) {
   ResolvePendingId(transaction);
+  if (AttId == 0) FindStored(transaction);
   const bool insert = AttId == 0;
   auto query = fmDM().NewAppQuery(&transaction);
   query->SetSQL((insert ? kInsertMaster : kUpdateMaster).join(kLineBreak));
@@ -123,6 +131,28 @@ void TAttendance::ResolvePendingId(TTransaction &transaction) {
   query->Close();
   if (exists) AttId = m_pendingId;
   m_pendingId = 0;
+}
+
+// Another terminal may have stored the same record since this one read the
+// day: under the lock row of attendance_master (held until the caller's
+// transaction ends) the stored one is looked up, and it is updated instead
+// of a second one being inserted. The first stored record wins, as on
+// reading. The lock is only taken, never made: the caller's transaction may
+// already hold other locks (a print holds its date), and the caller cannot
+// rerun a unit that has printed, so a lock conflict here ends it.
+void TAttendance::FindStored(TTransaction &transaction) {
+  FindOrCreateUnit(QStringLiteral("attendance_master"),
+                   Format(kAddName, {AttDate.date().toString(Qt::ISODate), Dept, WorkGroup}))
+      .Lock(transaction);
+  auto query = fmDM().NewAppQuery(&transaction);
+  query->SetSQL(kFindStored);
+  query->SetDate("att_date", AttDate.date());
+  query->SetText("dept", Dept);
+  query->SetInt("att_shift", AttShift);
+  query->SetText("work_group", WorkGroup);
+  query->Open();
+  if (!query->Eof()) AttId = qint32(query->AsInt(0));
+  query->Close();
 }
 
 // All details in one statement, one row of bound values per detail.

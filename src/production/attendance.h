@@ -52,8 +52,10 @@ class TAttendance {
   bool Matches(const QDateTime &date, const QString &dept, const QString &shiftName,
                const QString &workGroup) const;
   // Inserts or updates the record and replaces its details, inside the
-  // caller's transaction (which the caller commits). An update of a row
-  // that no longer exists raises ETechCardException.
+  // caller's transaction (which the caller commits). A new record that
+  // another terminal has stored meanwhile updates that one (the look-up
+  // holds the table's lock row until the caller's transaction ends). An
+  // update of a row that no longer exists raises ETechCardException.
   void Save(TTransaction &transaction);
   // After the caller committed the transaction of Save: a new record's id
   // becomes AttId.
@@ -63,6 +65,7 @@ class TAttendance {
   friend class TAttendances;
   TAttendance() = default;
   void ResolvePendingId(TTransaction &transaction);
+  void FindStored(TTransaction &transaction);
   void SaveDetails(TTransaction &transaction, qint32 attId);
 
   qint32 m_pendingId = 0;  // inserted by a save whose commit is not confirmed

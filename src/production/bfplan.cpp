@@ -1,6 +1,7 @@
 #include "production/bfplan.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "core/format.h"
@@ -33,6 +34,7 @@ const QString kMachineMissing =
     QStringLiteral("包覆计划明细%d的机台（标识号%d）在ERP中不存在，已忽略");
 const QString kRepeatedNylon =
     QStringLiteral("机台%s的包覆计划明细%d（%s）也需要备管，络筒计划只按该机台的明细%d（%s）备管");
+const QString kNoSpindles = QStringLiteral("机台%s没有锭数（型号“%s”），它的备管数量按0计算");
 const QString kPrintLimit = QStringLiteral("%s的络筒生产计划已打印%d次，不能再记录打印");
 
 QString TwistName(qint64 code) {
@@ -207,12 +209,14 @@ void TBFMachinePlans::Load() {
   // The rows are read first and the ERP query closed, so the card and
   // machine look-ups below (which may read the ERP or write `machines`) run
   // while no result is open.
+  QSet<const TBFMachine *> withoutSpindles;
   for (const DetailRow &row : ReadDetailRows()) {
     if (!row.machineKnown) {
       m_plan.ReportError(Format(kMachineMissing, {row.id, row.machineId}));
       continue;
     }
     m_items.push_back(MakePlan(row));
+    ReportNoSpindles(*m_items.back()->Machine, row.machineType, withoutSpindles);
   }
   ReportRepeatedNylonActions();
   TBFPlanMirror mirror(m_date);
@@ -269,11 +273,7 @@ std::unique_ptr<TBFMachinePlan> TBFMachinePlans::MakePlan(const DetailRow &row) 
   plan->Plan = &m_plan;
   plan->Id = row.id;
   plan->Machine = BFMachines().FindByNum(row.machineNum);
-  if (!plan->Machine) {
-    QString problem;
-    plan->Machine = BFMachines().AddFromErp(row.machineNum, row.machineType, &problem);
-    if (!problem.isEmpty()) m_plan.ReportError(problem);
-  }
+  if (!plan->Machine) plan->Machine = BFMachines().AddFromErp(row.machineNum, row.machineType);
   AssignCard(plan->Current, row.currentCard, row.currentDirUp, row.currentDirDown, row.machineNum,
              kCurrentWord);
   AssignCard(plan->Planned, row.plannedCard, row.plannedDirUp, row.plannedDirDown, row.machineNum,
@@ -294,6 +294,16 @@ void TBFMachinePlans::AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp,
     return;
   }
   detail.Assign(card, TwistName(dirUp), TwistName(dirDown));
+}
+
+// A machine without spindles counts 0 tubes in every plan row, which nobody
+// on the floor can tell from the grids: it is named at every load of a day
+// that plans it (once per load), with the ERP type that gave no count.
+void TBFMachinePlans::ReportNoSpindles(const TBFMachine &machine, const QString &erpType,
+                                       QSet<const TBFMachine *> &reported) const {
+  if (machine.Spindles > 0 || reported.contains(&machine)) return;
+  reported.insert(&machine);
+  m_plan.ReportError(Format(kNoSpindles, {machine.MachineNum, erpType}));
 }
 
 // The mirror keeps one row per machine and version, and fnUpdateBFPlan is

@@ -19,6 +19,7 @@
 // card list was reloaded since the plan took its cards; RefindCards finds
 // them all at once and reports those the ERP no longer has, as a load does.
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -50,8 +51,8 @@ class TBFMachinePlans {
 
   // Reads the plan's detail rows in order of action time (unknown machines
   // are added from the ERP; unknown card ids, rows whose machine the ERP
-  // lacks and further nylon-needing actions of one machine are reported),
-  // then mirrors them.
+  // lacks, machines without spindles and further nylon-needing actions of
+  // one machine are reported), then mirrors them.
   void Load();
   // Stamps the rows of the date's version PlanNum with the next print count.
   void MarkPrinted();
@@ -72,6 +73,8 @@ class TBFMachinePlans {
   std::unique_ptr<TBFMachinePlan> MakePlan(const DetailRow &row) const;
   void AssignCard(TOpDetail &detail, qint32 cardId, qint64 dirUp, qint64 dirDown,
                   const QString &machineNum, const QString &which) const;
+  void ReportNoSpindles(const TBFMachine &machine, const QString &erpType,
+                        QSet<const TBFMachine *> &reported) const;
   void ReportRepeatedNylonActions() const;
 
   TBFPlan &m_plan;

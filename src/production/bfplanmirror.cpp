@@ -1,13 +1,11 @@
 #include "production/bfplanmirror.h"
 
 #include <QHash>
-#include <QRandomGenerator>
-#include <QThread>
 #include <string>
 
 #include "core/format.h"
-#include "core/runlog.h"
 #include "data/dm.h"
+#include "data/serialisedunit.h"
 #include "data/transaction.h"
 #include "production/bfplanerrors.h"
 #include "production/machines.h"
@@ -15,10 +13,6 @@
 
 namespace {
 
-const QString kCreateLockRow =
-    QStringLiteral("insert ignore into bf_plan_mirror_lock(plan_date) values(:plan_date)");
-const QString kLockDate = QStringLiteral(
-    "select plan_date from bf_plan_mirror_lock where plan_date=:plan_date for update");
 const QString kSelectVersion = QStringLiteral(
     "select IFNULL(MAX(plan_num), 0), IFNULL(MAX(has_printed), 0) from bf_plan_from_erp where "
     "plan_date=:plan_date");
@@ -36,19 +30,12 @@ const QString kSetPlanNumAndCarry = QStringLiteral(
     "update bf_plan_from_erp set plan_num=:new_plan_num, machine_plan_num=if(machine_plan_num="
     ":old_plan_num%1, :new_plan_num, machine_plan_num) where plan_date=:plan_date");
 
-const QString kRetryPass = QStringLiteral("%s的包覆计划同步遇到锁冲突（%d：%s），第%d次重试");
-const QString kNoLockRow = QStringLiteral("%s的包覆计划同步锁记录不存在");
+const QString kPassName = QStringLiteral("%s的包覆计划同步");
 const QString kVersionLimit = QStringLiteral("%s的包覆计划已有%d个版本，不能再生成新版本");
 const QString kStoredOutOfRange =
     QStringLiteral("%s的包覆计划版本号%d或打印次数%d超出范围（0~%d）");
 
 constexpr int kLtDuration = 4;  // hours of a winding window
-// Whole passes tried before a deadlock or lock-wait time-out is reported.
-constexpr int kPassAttempts = 4;
-
-// InnoDB ends a deadlock victim's transaction (1213); a lock-wait time-out
-// (1205) leaves a pass that cannot go on either. Both are worth a new pass.
-bool IsLockConflict(const ESqlError &e) { return e.Code() == 1213 || e.Code() == 1205; }
 
 QString DateText(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -89,45 +76,15 @@ std::vector<TBFPlanMirror::MachineCall> TBFPlanMirror::MachineCalls(
   return calls;
 }
 
+// The date's row of bf_plan_mirror_lock is held for the whole pass, so two
+// terminals reloading the same date take turns; a pass that met a deadlock
+// or a lock-wait time-out runs again from the start.
 void TBFPlanMirror::Run(const std::vector<std::unique_ptr<TBFMachinePlan>> &plans) {
   const std::vector<MachineCall> calls = MachineCalls(plans);
-  for (int attempt = 1;; ++attempt) {
-    try {
-      RunPass(calls);
-      return;
-    } catch (const ESqlError &e) {
-      if (!IsLockConflict(e) || attempt == kPassAttempts) throw;
-      LogWarning(Format(kRetryPass, {DateText(m_planDate), e.Code(), e.Message(), attempt}));
-      // Passes that collided start again at different moments.
-      QThread::msleep(20 + QRandomGenerator::global()->bounded(100u * unsigned(attempt)));
-    }
-  }
-}
-
-// The date's lock row is made by a statement of its own, committed at once:
-// inserting a missing key inside the pass's transaction would let two
-// passes of a fresh date deadlock on it. Inside the pass the row is only
-// locked.
-void TBFPlanMirror::CreateLockRow() {
-  auto query = fmDM().NewAppQuery();
-  query->SetSQL(kCreateLockRow);
-  query->SetDate("plan_date", m_planDate);
-  query->ExecSQL();
-}
-
-void TBFPlanMirror::RunPass(const std::vector<MachineCall> &calls) {
-  CreateLockRow();
-  std::unique_ptr<TTransaction> transaction = fmDM().NewTransaction(fmDM().AppDB());
   Counters counters;
-  try {
-    counters = Pass(*transaction, calls);
-    transaction->Commit();
-  } catch (...) {
-    // SQL errors have rolled back already; any other failure (a refused
-    // version, a data error) must not reach the committing destructor.
-    RollbackQuietly(*transaction);
-    throw;
-  }
+  TSerialisedUnit(QStringLiteral("bf_plan_mirror_lock"), QStringLiteral("plan_date"), m_planDate,
+                  Format(kPassName, {DateText(m_planDate)}))
+      .Run([&](TTransaction &transaction) { counters = Pass(transaction, calls); });
   m_planNum = quint8(counters.planNum);
   m_printNum = quint8(counters.printNum);
 }
@@ -136,7 +93,6 @@ void TBFPlanMirror::RunPass(const std::vector<MachineCall> &calls) {
 // failed pass leaves them as they were.
 TBFPlanMirror::Counters TBFPlanMirror::Pass(TTransaction &transaction,
                                             const std::vector<MachineCall> &calls) {
-  LockDate(transaction);
   Counters counters = ReadVersion(transaction);
   const int planNum = counters.planNum;
   const int newPlanNum = planNum + 1;
@@ -159,20 +115,6 @@ TBFPlanMirror::Counters TBFPlanMirror::Pass(TTransaction &transaction,
     counters.planNum = newPlanNum;
   }
   return counters;
-}
-
-// Held until the transaction ends; a second pass of the same date waits
-// here, and its first read below then sees what the first pass committed.
-void TBFPlanMirror::LockDate(TTransaction &transaction) {
-  auto query = fmDM().NewAppQuery(&transaction);
-  query->SetSQL(kLockDate);
-  query->SetDate("plan_date", m_planDate);
-  query->Open();
-  const bool locked = !query->Eof();
-  query->Close();
-  // Lock rows are never deleted by the program; one removed by hand between
-  // the two statements would leave the pass unguarded.
-  if (!locked) throw ETechCardException(Format(kNoLockRow, {DateText(m_planDate)}));
 }
 
 TBFPlanMirror::Counters TBFPlanMirror::ReadVersion(TTransaction &transaction) {

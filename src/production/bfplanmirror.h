@@ -2,10 +2,9 @@
 // TBFPlanMirror: one mirroring pass of a day's machine plans into the
 // application table bf_plan_from_erp (the date's versions 1, 2, 3 …).
 //
-// The pass runs in one transaction of the application connection: it locks
-// the date's row of bf_plan_mirror_lock (made beforehand by a committed
-// statement of its own), so two terminals reloading the same date take
-// turns instead of both writing the same new version; it reads the current
+// The pass is a serialised unit (data/serialisedunit.h) on the date's row of
+// bf_plan_mirror_lock, so two terminals reloading the same date take turns
+// instead of both writing the same new version; it reads the current
 // version and print count, asks fnUpdateBFPlan about every machine, and
 // when anything changed makes the next version: plan_num of the date is
 // raised and the unchanged machines' rows are carried into it. Any failure
@@ -47,10 +46,7 @@ class TBFPlanMirror {
     int planNum = 0;
     int printNum = 0;
   };
-  void CreateLockRow();
-  void RunPass(const std::vector<MachineCall> &calls);
   Counters Pass(TTransaction &transaction, const std::vector<MachineCall> &calls);
-  void LockDate(TTransaction &transaction);
   Counters ReadVersion(TTransaction &transaction);
   bool CallUpdates(TTransaction &transaction, const std::vector<MachineCall> &calls,
                    int newPlanNum);

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/runlog.h"
 #include "data/dm.h"
+#include "data/serialisedunit.h"
 #include "production/productiondata.h"
 
 namespace {
@@ -21,6 +22,13 @@ const QString kInsertMachine = QStringLiteral(
     "insert into machines(machine_num, machine_class, machine_position, machine_model, "
     "machine_spindles, machine_attr, note) values(:machine_num, :machine_class, "
     ":machine_position, :machine_model, :machine_spindles, :machine_attr, :note)");
+// A locking read: it must see a machine another terminal committed while
+// this one waited for the lock. The first row in list order wins, as in Load.
+const QString kFindMachine = QStringLiteral(
+    "select machine_position, machine_model, machine_spindles from machines where "
+    "machine_num=:machine_num and machine_class=:machine_class order by disp_ord, machine_id "
+    "limit 1 for update");
+const QString kAddName = QStringLiteral("机台%s的添加");
 const QString kAddedNote = QStringLiteral("从ERP系统自动添加");
 const QString kModelWeifeng = QStringLiteral("伟峰");
 const QString kModelManigatto = QStringLiteral("曼尼加图");
@@ -92,25 +100,58 @@ qint32 SpindlesOfType(const QString &spindles, bool *ok) {
 
 }  // namespace
 
-// The spindle count is written to machine_spindles as well as into
-// machine_attr, because the load reads that column.
-TBFMachine *TBFMachines::AddFromErp(const QString &machineNum, const QString &erpType,
-                                    QString *problem) {
+TBFMachine *TBFMachines::AddFromErp(const QString &machineNum, const QString &erpType) {
   auto machine = std::make_unique<TBFMachine>();
   machine->MachineNum = machineNum;
-  machine->Position = WorkshopOf(machineNum);
-  machine->Model = erpType.startsWith(QLatin1String("WF")) ? kModelWeifeng : kModelManigatto;
+  bool added = false;
+  bool counted = false;
+  // Terminals that start together all miss the same machines: the look and
+  // the insert run as one unit serialised on the lock row of `machines`, so
+  // only the first terminal inserts and the others take its row.
+  FindOrCreateUnit(QStringLiteral("machines"), Format(kAddName, {machineNum}))
+      .Run([&](TTransaction &transaction) {
+        added = !FindStored(transaction, *machine);
+        if (added) counted = InsertFromErp(transaction, *machine, erpType);
+      });
+  if (added && !counted) LogWarning(Format(kNoSpindles, {machineNum, erpType}));
+  m_machines.push_back(std::move(machine));
+  return m_machines.back().get();
+}
+
+bool TBFMachines::FindStored(TTransaction &transaction, TBFMachine &machine) {
+  auto query = fmDM().NewAppQuery(&transaction);
+  query->SetSQL(kFindMachine);
+  query->SetText("machine_num", machine.MachineNum);
+  query->SetText("machine_class", kCoveringClass);
+  query->Open();
+  const bool found = !query->Eof();
+  if (found) {
+    machine.Position = query->AsString(0);
+    machine.Model = query->AsString(1);
+    machine.Spindles = qint32(query->AsInt(2));
+  }
+  query->Close();
+  return found;
+}
+
+// The spindle count is written to machine_spindles as well as into
+// machine_attr, because the load reads that column. Returns whether the
+// type gave a spindle count.
+bool TBFMachines::InsertFromErp(TTransaction &transaction, TBFMachine &machine,
+                                const QString &erpType) {
+  machine.Position = WorkshopOf(machine.MachineNum);
+  machine.Model = erpType.startsWith(QLatin1String("WF")) ? kModelWeifeng : kModelManigatto;
   const QString spindles = erpType.mid(2, 3);
   bool ok = false;
-  machine->Spindles = SpindlesOfType(spindles, &ok);
+  machine.Spindles = SpindlesOfType(spindles, &ok);
 
-  auto query = fmDM().NewAppQuery();
+  auto query = fmDM().NewAppQuery(&transaction);
   query->SetSQL(kInsertMachine);
-  query->SetText("machine_num", machineNum);
+  query->SetText("machine_num", machine.MachineNum);
   query->SetText("machine_class", kCoveringClass);
-  query->SetText("machine_position", machine->Position);
-  query->SetText("machine_model", machine->Model);
-  query->SetInt("machine_spindles", machine->Spindles);
+  query->SetText("machine_position", machine.Position);
+  query->SetText("machine_model", machine.Model);
+  query->SetInt("machine_spindles", machine.Spindles);
   // Built as JSON rather than pasted, so any type text stays a valid value.
   query->SetText(
       "machine_attr",
@@ -118,16 +159,7 @@ TBFMachine *TBFMachines::AddFromErp(const QString &machineNum, const QString &er
                             .toJson(QJsonDocument::Compact)));
   query->SetText("note", kAddedNote);
   query->ExecSQL();
-
-  if (!ok) {
-    const QString text = Format(kNoSpindles, {machineNum, erpType});
-    if (problem)
-      *problem = text;
-    else
-      LogWarning(text);
-  }
-  m_machines.push_back(std::move(machine));
-  return m_machines.back().get();
+  return ok;
 }
 
 TBFMachines &BFMachines() {

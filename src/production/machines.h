@@ -12,6 +12,8 @@
 
 #include "production/stopevent.h"
 
+class TTransaction;
+
 class TBFMachine {
  public:
   QString MachineNum;  // "BF" + the ERP number
@@ -35,13 +37,13 @@ class TBFMachines {
   // The first machine whose number equals machineNum exactly, or null.
   TBFMachine *FindByNum(const QString &machineNum) const;
   // Inserts a machine known only to the ERP into `machines` and appends it.
-  // A type whose characters 3 to 5 are no whole number (the ERP column's
-  // default is empty) still adds the machine, with 0 spindles, so that one
-  // badly typed machine blocks neither the start nor a plan day; problem
-  // then receives a text naming machine and type (null: the run log gets
-  // it as a warning).
-  TBFMachine *AddFromErp(const QString &machineNum, const QString &erpType,
-                         QString *problem = nullptr);
+  // When another terminal has inserted it meanwhile, its stored row is
+  // appended instead and nothing is inserted. A type whose characters 3 to 5
+  // are no whole number (the ERP column's default is empty) still adds the
+  // machine, with 0 spindles and a run-log warning, so that one badly typed
+  // machine blocks neither the start nor a plan day (a plan that uses it
+  // says so at every load).
+  TBFMachine *AddFromErp(const QString &machineNum, const QString &erpType);
 
   int Count() const { return int(m_machines.size()); }
   TBFMachine *At(int index) const { return m_machines[size_t(index)].get(); }
@@ -51,6 +53,9 @@ class TBFMachines {
   static QString WorkshopOf(const QString &machineNum);
 
  private:
+  static bool FindStored(TTransaction &transaction, TBFMachine &machine);
+  static bool InsertFromErp(TTransaction &transaction, TBFMachine &machine, const QString &erpType);
+
   std::vector<std::unique_ptr<TBFMachine>> m_machines;
   TStopEvent m_stop;
 };

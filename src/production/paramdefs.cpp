@@ -4,8 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "data/dm.h"
 #include "core/format.h"
+#include "data/dm.h"
+#include "data/serialisedunit.h"
 #include "production/techcardexception.h"
 
 namespace {
@@ -24,6 +25,12 @@ const QString kUndefinedRemark = QStringLiteral("<未定义>");
 
 const QString kSelectDefs =
     QStringLiteral("select * from db_dict where table_name=\"ct_technology\" order by ord");
+// A locking read: it must see a definition another terminal committed while
+// this one waited for the lock, whatever the transaction read before.
+const QString kFindDef = QStringLiteral(
+    "select dict_id from db_dict where table_name=:table_name and field_name=:field_name limit 1 "
+    "for update");
+const QString kStoreDefName = QStringLiteral("参数定义%s的添加");
 const QString kInsertDef = QStringLiteral(
     "insert into db_dict(table_name, field_name, remark) values(:table_name, :field_name, "
     ":remark)");
@@ -215,11 +222,26 @@ TTechCardParamDef *TTechCardParamDefs::Create(const QString &fieldName) {
   return def;
 }
 
+// Terminals that start together meet the same new keys at once: the look
+// and the insert run as one unit serialised on db_dict's lock row, so the
+// second terminal finds the first one's row and inserts nothing. A
+// definition that exists twice already stays as it is; the load keeps the
+// first one it reads.
 void StoreUnknownParamDef(const TTechCardParamDef &def) {
-  auto query = fmDM().NewAppQuery();
-  query->SetSQL(kInsertDef);
-  query->SetText("table_name", kTechTable);
-  query->SetText("field_name", def.FieldName);
-  query->SetText("remark", kUndefinedRemark);
-  query->ExecSQL();
+  FindOrCreateUnit(QStringLiteral("db_dict"), Format(kStoreDefName, {def.FieldName}))
+      .Run([&def](TTransaction &transaction) {
+        auto query = fmDM().NewAppQuery(&transaction);
+        query->SetSQL(kFindDef);
+        query->SetText("table_name", kTechTable);
+        query->SetText("field_name", def.FieldName);
+        query->Open();
+        const bool found = !query->Eof();
+        query->Close();
+        if (found) return;
+        query->SetSQL(kInsertDef);
+        query->SetText("table_name", kTechTable);
+        query->SetText("field_name", def.FieldName);
+        query->SetText("remark", kUndefinedRemark);
+        query->ExecSQL();
+      });
 }

@@ -185,5 +185,6 @@ class TTechCardParamDefs {
   TStoreFunction m_store;
 };
 
-// Inserts the db_dict row of a definition made for an unknown field.
+// Inserts the db_dict row of a definition made for an unknown field, unless
+// another terminal has inserted one meanwhile (serialised with them).
 void StoreUnknownParamDef(const TTechCardParamDef &def);

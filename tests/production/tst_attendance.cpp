@@ -1,6 +1,11 @@
 // Attendance records: reading by day and filters, saving with details,
-// calendar-day matching, the work groups of a department.
+// calendar-day matching, the work groups of a department, terminals storing
+// the same new record at once.
 #include <QtTest>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "data/dm.h"
 #include "production/attendance.h"
@@ -146,6 +151,39 @@ class TestAttendance : public QObject {
     }
     QVERIFY(!transaction->Active());
     QCOMPARE(db.QueryApp(counts), QStringLiteral("1/0/4"));
+  }
+
+  // Terminals that read the day before any of them stored its record all
+  // store it at once, each on its own connections: one row, whose id every
+  // terminal holds afterwards.
+  void terminalsStoringTheSameRecord() {
+    TestDatabase db;
+    insertShifts(db);
+    const QDateTime day(kDay, QTime(0, 0));
+    constexpr int kTerminals = 8;
+    std::vector<std::unique_ptr<TAttendances>> read;
+    for (int k = 0; k < kTerminals; ++k) {
+      read.push_back(std::make_unique<TAttendances>(day, kDept, QString(), QString()));
+      read.back()->Find(day, kDept, "早班", "王芳", true)->PlanNop = k + 1;
+    }
+    QStringList failures;
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kTerminals; ++k)
+      threads.emplace_back([&, k] {
+        try {
+          saveAll(*read[size_t(k)]);
+        } catch (const EKorvaneError &e) {
+          std::lock_guard guard(mutex);
+          failures.append(e.Message());
+        }
+        fmDM().CloseThreadConnections();
+      });
+    for (std::thread &thread : threads) thread.join();
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(db.QueryApp("select count(*) from attendance_master"), QStringLiteral("1"));
+    const QString id = db.QueryApp("select att_id from attendance_master");
+    for (const auto &records : read) QCOMPARE(QString::number(records->At(0)->AttId), id);
   }
 
   void readFilters_data() {

@@ -240,32 +240,43 @@ class TestBFPlan : public QObject {
   }
 
   // What a load cannot use is named in the sink, and the load goes on: a
-  // new machine whose type gives no spindle count (added with 0), a row
-  // whose machine the ERP lacks, and a machine's second action that needs
-  // nylon (the mirror holds one row per machine).
+  // machine whose type gives no spindle count (added with 0, so its rows
+  // count no tubes), a row whose machine the ERP lacks, and a machine's
+  // second action that needs nylon (the mirror holds one row per machine).
   void loadNamesWhatItCannotUse() {
     PlanFixture f;
     Basics(f);
     f.db.ExecErp("insert into ct_machine(id, number, type) values (501, '501', '')");
     f.Detail(501, 1, 1, 2, kChange, 2, f.At(8));
+    f.Detail(501, 1, 1, 2, kStop, 1, f.At(8, 30));
     const int vanished = f.Detail(999, 1, 1, 2, kChange, 2, f.At(9));
     const int first = f.Detail(101, 1, 1, 2, kChange, 2, f.At(10));
     const int second = f.Detail(101, 2, 1, 2, kRandomChange, 2, f.At(15));
     f.Detail(102, 2, 1, 2, kStop, 1, f.At(16));
+    const QStringList expected = {
+        "机台BF501没有锭数（型号“”），它的备管数量按0计算",
+        QStringLiteral("包覆计划明细%1的机台（标识号999）在ERP中不存在，已忽略").arg(vanished),
+        QStringLiteral("机台BF101的包覆计划明细%1（2024-05-10 15:00:00）也需要"
+                       "备管，络筒计划只按该机台的明细%2（2024-05-10 "
+                       "10:00:00）备管")
+            .arg(second)
+            .arg(first)};
     TBFPlan plan(f.date, f.Sink());
-    QCOMPARE(
-        f.errors,
-        QStringList(
-            {"机台BF501的型号“”中没有锭数，已按0锭添加",
-             QStringLiteral("包覆计划明细%1的机台（标识号999）在ERP中不存在，已忽略").arg(vanished),
-             QStringLiteral("机台BF101的包覆计划明细%1（2024-05-10 15:00:00）也需要"
-                            "备管，络筒计划只按该机台的明细%2（2024-05-10 "
-                            "10:00:00）备管")
-                 .arg(second)
-                 .arg(first)}));
-    QCOMPARE(plan.MachinePlans()->Count(), 4);
+    QCOMPARE(f.errors, expected);
+    QCOMPARE(plan.MachinePlans()->Count(), 5);
     QCOMPARE(BFMachines().FindByNum("BF501")->Spindles, 0);
     QCOMPARE(f.MirrorRows(), QStringLiteral("BF101:1-1:1:0:C1:S/Z;BF501:1-1:1:0:C1:S/Z"));
+
+    // Every load of the day says it again, also on a terminal started
+    // after the machine was stored (it reads 0 spindles from the table).
+    f.errors.clear();
+    plan.Reload();
+    QCOMPARE(f.errors, expected);
+    FreeProductionData();
+    BFMachines().Load();
+    f.errors.clear();
+    TBFPlan later(f.date, f.Sink());
+    QCOMPARE(f.errors, expected);
   }
 
   // A failure anywhere in a pass rolls the whole pass back: the first

@@ -69,7 +69,7 @@ class TestMachines : public QObject {
 
   // A type without a spindle count (the ERP column's default is empty) adds
   // the machine with 0 spindles, as the table's trigger would, and says so
-  // once; it never stops the machines behind it.
+  // once in the run log; it never stops the machines behind it.
   void typeWithoutSpindles_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("attr");
@@ -86,15 +86,34 @@ class TestMachines : public QObject {
     QFETCH(QString, type);
     QFETCH(QString, attr);
     TestDatabase db;
+    StartRunLog();
     TBFMachines machines;
-    QString problem;
-    TBFMachine *machine = machines.AddFromErp("BF306", type, &problem);
+    TBFMachine *machine = machines.AddFromErp("BF306", type);
     QCOMPARE(machine->Spindles, 0);
     QCOMPARE(machines.FindByNum("BF306"), machine);
-    QCOMPARE(problem, QStringLiteral("机台BF306的型号“%1”中没有锭数，已按0锭添加").arg(type));
+    const QString warning = QStringLiteral("机台BF306的型号“%1”中没有锭数，已按0锭添加").arg(type);
+    QCOMPARE(RunLogLines().filter(warning).size(), 1);
     QCOMPARE(db.QueryApp("select concat_ws('|', machine_spindles, "
                          "json_value(machine_attr, '$.spindle_count')) from machines"),
              QStringLiteral("0|") + attr);
+  }
+
+  // A machine another terminal stored after this one's load is taken as
+  // stored (its row, not the ERP type, gives the values) and not inserted
+  // again; nor is it warned about, as this terminal added nothing.
+  void storedMeanwhileIsTaken() {
+    TestDatabase db;
+    db.ExecApp(
+        "insert into machines(machine_num, machine_class, machine_position, machine_model, "
+        "machine_spindles) values ('BF306', '络筒机', '一车间', '村田', 60), "
+        "('BF306', '包覆机', '总部.三车间', '伟峰', 0), ('BF306', '包覆机', '三车间', '伟峰', 96)");
+    StartRunLog();
+    TBFMachines machines;
+    TBFMachine *machine = machines.AddFromErp("BF306", "WF240");
+    QCOMPARE(machine->Position, QStringLiteral("总部.三车间"));
+    QCOMPARE(machine->Spindles, 0);
+    QCOMPARE(db.QueryApp("select count(*) from machines"), QStringLiteral("3"));
+    QCOMPARE(RunLogLines().filter(QStringLiteral("没有锭数")).size(), 0);
   }
 
   // At start-up each such machine is one run-log warning, and the load goes on.
