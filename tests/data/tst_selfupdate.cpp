@@ -129,6 +129,14 @@ class TestSelfUpdate : public QObject {
     return TSelfUpdate(terminalProgram(), RunningVersion, m_keys.publicKey);
   }
 
+  // The administrator's program file, holding the uploaded program's bytes.
+  QString stagedProgram() const {
+    const QString stage = m_dir.filePath(QStringLiteral("stage"));
+    QDir().mkpath(stage);
+    writeFile(stage + QStringLiteral("/korvane"), m_program);
+    return stage + QStringLiteral("/korvane");
+  }
+
   // The program zipped as the upload zips it.
   QByteArray programArchive() const {
     const QString program = m_dir.filePath(QStringLiteral("korvane"));
@@ -339,10 +347,7 @@ class TestSelfUpdate : public QObject {
     QFETCH(QByteArray, firstKey);
     QFETCH(QString, reason);
     TestDatabase db;
-    const QString stage = m_dir.filePath(QStringLiteral("stage"));
-    QDir().mkpath(stage);
-    writeFile(stage + QStringLiteral("/korvane"), m_program);
-    TSelfUpdate admin(stage + QStringLiteral("/korvane"), NewerVersion, {});
+    TSelfUpdate admin(stagedProgram(), NewerVersion, {});
     admin.UploadProgram(firstKey, {});
     if (!afterFirstUpload.isEmpty()) db.ExecApp(afterFirstUpload);
     expectRefused(reason);
@@ -380,10 +385,7 @@ class TestSelfUpdate : public QObject {
     QFETCH(bool, otherKey);
     QFETCH(QString, message);
     TestDatabase db;
-    const QString stage = m_dir.filePath(QStringLiteral("stage"));
-    QDir().mkpath(stage);
-    const QString path = stage + QStringLiteral("/korvane");
-    writeFile(path, m_program);
+    const QString path = stagedProgram();
     TSelfUpdate(path, NewerVersion, m_keys.publicKey).UploadProgram(m_keys.secret, {});
     const QString storedRows = QStringLiteral(
         "select concat(app_ver, ':', sha2(group_concat(file_data order by part_no separator ''),"
