@@ -69,3 +69,21 @@ function(korvane_copy_templates target)
   add_custom_target(${target}_templates DEPENDS ${copies})
   add_dependencies(${target} ${target}_templates)
 endfunction()
+
+# korvane_program_stamp(target): the target carries the program's build
+# stamp, taken anew at every build (cmake/BuildStamp.cmake), so an
+# incremental build is never uploaded under the version of an older one.
+# The definition in korvane_core then stays out of the target's link.
+function(korvane_program_stamp target)
+  set(stamp ${PROJECT_BINARY_DIR}/generated/core/programstamp.cpp)
+  if(NOT TARGET korvane_program_stamp)
+    # A custom target is always out of date: the script runs at every build.
+    add_custom_target(korvane_program_stamp
+      COMMAND ${CMAKE_COMMAND} -DOUTPUT=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/BuildStamp.cmake
+      BYPRODUCTS ${stamp}
+      COMMENT "Program build stamp"
+      VERBATIM)
+  endif()
+  target_sources(${target} PRIVATE ${stamp})
+  add_dependencies(${target} korvane_program_stamp)
+endfunction()

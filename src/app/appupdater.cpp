@@ -150,6 +150,7 @@ void TAppUpdater::UploadProgram() {
   if (keyFile.isEmpty()) keyFile = QFileDialog::getOpenFileName(&m_main, ChooseKeyTitle);
   if (keyFile.isEmpty()) return;
   QByteArray secretKey = LoadUpdateSecretKey(keyFile);
+  const TSecretWipe wipe(secretKey);
   TBusyCursor busy;
   TfmProgress &progress = fmProgress();
   progress.ShowProgress(UploadingText, true);
@@ -161,11 +162,9 @@ void TAppUpdater::UploadProgram() {
   } catch (...) {
     // The error reaches the program's error box, which must not sit under
     // the progress window.
-    secretKey.fill('\0');
     progress.HideProgress();
     throw;
   }
-  secretKey.fill('\0');
   progress.HideProgress();
   m_main.SetStatusText(Format(UploadedText, {m_update.VersionText()}));
 }

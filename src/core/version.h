@@ -1,13 +1,13 @@
 #pragma once
 // The program's version: the local time of the build, "yyyy-mm-dd hh:nn:ss",
-// fixed when CMake configures the build tree (SOURCE_DATE_EPOCH overrides
-// it for reproducible builds). The self-update stores it with an uploaded
-// program and compares it to decide whether a newer program exists, so a
-// release build is always made from a freshly configured tree.
+// taken anew at every build of the program (SOURCE_DATE_EPOCH overrides it
+// for reproducible builds). The self-update stores it with an uploaded
+// program and compares it to decide whether a newer program exists.
 //
-// The stamp is defined in one generated source file (buildstamp.cpp) and
-// nowhere else, so a second executable can be linked with a source of its
-// own that defines a later stamp (the self-update tests do).
+// The stamp is defined in one generated source file of the program
+// (programstamp.cpp; other executables get the library's buildstamp.cpp of
+// the configure run), so a second executable can be linked with a source of
+// its own that defines a later stamp (the self-update tests do).
 #include <QString>
 
 extern const char BuildTimeStamp[];

@@ -65,10 +65,12 @@ void copyEntry(zip_file_t *entry, QFile &out, qint64 limit) {
 
 void makeExecutableAndSync(QFile &out) {
 #ifndef Q_OS_WIN
-  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                     QFileDevice::ExeOther);
-  if (!out.flush() || ::fsync(out.handle()) != 0)
+  // A program that cannot be executed would be installed and then fail to
+  // start: stop here instead, with the running program untouched.
+  if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::ExeOther) ||
+      !out.flush() || ::fsync(out.handle()) != 0)
     throw EKorvaneError(WriteFailedText.arg(out.fileName(), out.errorString()));
 #else
   out.flush();

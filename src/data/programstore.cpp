@@ -35,9 +35,9 @@ TProgramStore::TProgramStore(QString appName, QString target)
 
 QString TProgramStore::ServerAppVersion() const { return ReadHead().version; }
 
-TStoredProgramHead TProgramStore::ReadHead(TTransaction *transaction) const {
+TStoredProgramHead TProgramStore::ReadHead(TTransaction *transaction, bool lock) const {
   auto query = fmDM().NewAppQuery(transaction);
-  query->SetSQL(HeadSql);
+  query->SetSQL(lock ? HeadSql + QStringLiteral(" for update") : HeadSql);
   query->SetText("APP_NAME", m_appName);
   query->SetText("TARGET_OS", m_target);
   query->Open();
@@ -53,13 +53,15 @@ TStoredProgramHead TProgramStore::ReadHead(TTransaction *transaction) const {
 
 void TProgramStore::Upload(const QString &archivePath, const QString &version,
                            const QByteArray &manifest, const QByteArray &signature,
-                           const TUpdateProgress &progress) const {
+                           const TUpdateProgress &progress,
+                           const TAcceptStored &accept) const {
   QFile archive(archivePath);
   if (!archive.open(QIODevice::ReadOnly))
     throw EKorvaneError(FileOpenText.arg(archivePath, archive.errorString()));
   const qint64 size = archive.size();
   auto transaction = fmDM().NewTransaction(fmDM().AppDB());
   try {
+    if (accept) accept(ReadHead(transaction.get(), true));
     auto query = fmDM().NewAppQuery(transaction.get());
     query->SetSQL(DeleteSql);
     query->SetText("APP_NAME", m_appName);

@@ -35,13 +35,19 @@ class TProgramStore {
 
   // app_ver of chunk 0, or empty when nothing is stored.
   QString ServerAppVersion() const;
-  TStoredProgramHead ReadHead(TTransaction *transaction = nullptr) const;
+  // lock: "for update", so no other upload replaces it before the
+  // transaction ends.
+  TStoredProgramHead ReadHead(TTransaction *transaction = nullptr, bool lock = false) const;
 
   // Replaces the stored program by the archive's chunks in one transaction;
-  // chunk 0 carries manifest and signature. On any failure the transaction
-  // is rolled back and the stored program stays as it was.
+  // chunk 0 carries manifest and signature. accept (when given) sees the
+  // stored program's row 0, locked until the end, and may throw to keep it.
+  // On any failure the transaction is rolled back and the stored program
+  // stays as it was.
+  using TAcceptStored = std::function<void(const TStoredProgramHead &stored)>;
   void Upload(const QString &archivePath, const QString &version, const QByteArray &manifest,
-              const QByteArray &signature, const TUpdateProgress &progress) const;
+              const QByteArray &signature, const TUpdateProgress &progress,
+              const TAcceptStored &accept = {}) const;
 
   // Streams the chunks in part_no order into archivePath (replaced) inside
   // the given transaction, hashing as it goes. Stops with EUpdateRefused when

@@ -21,8 +21,10 @@
 namespace {
 const QString RefusedVersionKey = QStringLiteral("UPDATE_REFUSED_VERSION");
 const QString RefusedShaKey = QStringLiteral("UPDATE_REFUSED_SHA256");
+const QString RefusedSignatureKey = QStringLiteral("UPDATE_REFUSED_SIGNATURE");
 const QString PendingVersionKey = QStringLiteral("UPDATE_PENDING_VERSION");
 const QString PendingShaKey = QStringLiteral("UPDATE_PENDING_SHA256");
+const QString PendingSignatureKey = QStringLiteral("UPDATE_PENDING_SIGNATURE");
 
 const QString NoPublicKeyText = QStringLiteral("未配置升级公钥");
 const QString NoSignatureText = QStringLiteral("缺少签名");
@@ -39,10 +41,22 @@ const QString RefusedLogText = QStringLiteral("升级失败：%1，继续使用�
 const QString RolledBackLogText = QStringLiteral("新版本 %1 未能启动，已恢复当前版本");
 const QString StartedLogText = QStringLiteral("已升级到版本 %1");
 const QString MarkerFailedText = QStringLiteral("无法写入文件 \"%1\": %2");
+const QString KeyMismatchText =
+    QStringLiteral("签名私钥与本机配置的升级公钥不符，使用此公钥的终端会拒绝该程序");
+const QString NotNewerUploadText =
+    QStringLiteral("要上传的版本 %1 不比数据库中的版本 %2 新，只能上传更新的版本");
 
 QByteArray manifestSha(const TStoredProgramHead &head) {
   const auto manifest = TUpdateManifest::Parse(head.manifest);
   return manifest ? manifest->sha256Hex : QByteArray();
+}
+
+void saveProgram(const QString &versionKey, const QString &shaKey, const QString &signatureKey,
+                 const TRefusedProgram &program) {
+  AppConfig().SetValue(versionKey, program.version);
+  AppConfig().SetValue(shaKey, QString::fromLatin1(program.sha256Hex));
+  AppConfig().SetValue(signatureKey, QString::fromLatin1(program.signatureHex));
+  AppConfig().Save();
 }
 
 // Removes the file when the scope ends, whatever happened.
@@ -67,6 +81,10 @@ TUpdatePaths::TUpdatePaths(const QString &programPath) : program(programPath) {
   startedMarker = programPath + QStringLiteral(".started");
 }
 
+TRefusedProgram TRefusedProgram::Of(const TStoredProgramHead &head) {
+  return {head.version, manifestSha(head), head.signature.toHex()};
+}
+
 TSelfUpdate::TSelfUpdate()
     : TSelfUpdate(QCoreApplication::applicationFilePath(), AppVersionText(),
                   ParseUpdatePublicKey(TDeploymentSettings::Current().updatePublicKey)) {}
@@ -80,7 +98,7 @@ TSelfUpdate::TSelfUpdate(QString programPath, QString versionText, QByteArray pu
 bool TSelfUpdate::UpdateOffered() {
   if (!HasPublicKey()) return false;
   const TStoredProgramHead head = m_store.ReadHead();
-  return IsNewerVersion(head.version, m_version) && !IsRefused(head.version, manifestSha(head));
+  return IsNewerVersion(head.version, m_version) && !IsRefused(TRefusedProgram::Of(head));
 }
 
 void TSelfUpdate::CheckServerVersion() { fmDM().NewVersionAvailable = UpdateOffered(); }
@@ -116,12 +134,11 @@ QString TSelfUpdate::DownloadProgram(const TUpdateProgress &progress) {
     if (downloaded.size != manifest.archiveSize) throw EUpdateRefused(SizeMismatchText);
     if (downloaded.sha256Hex != manifest.sha256Hex) throw EUpdateRefused(ShaMismatchText);
     ExtractProgramFile(m_paths.downloadArchive, m_paths.newProgram);
-    m_downloadedVersion = head.version;
-    m_downloadedSha = manifest.sha256Hex;
+    m_downloaded = TRefusedProgram::Of(head);
   } catch (const EUpdateRefused &refusal) {
     QFile::remove(m_paths.newProgram);
     LogError(RefusedLogText.arg(refusal.Message(), head.version));
-    RememberRefused(head.version, manifestSha(head));
+    RememberRefused(TRefusedProgram::Of(head));
     throw;
   } catch (...) {
     QFile::remove(m_paths.newProgram);
@@ -131,10 +148,8 @@ QString TSelfUpdate::DownloadProgram(const TUpdateProgress &progress) {
 }
 
 void TSelfUpdate::InstallAndRestart(const QString &newProgramPath, bool fullScreen) {
-  AppConfig().SetValue(PendingVersionKey, m_downloadedVersion);
-  AppConfig().SetValue(PendingShaKey, QString::fromLatin1(m_downloadedSha));
   // Saved now: the restored program must find it even if this one dies.
-  AppConfig().Save();
+  saveProgram(PendingVersionKey, PendingShaKey, PendingSignatureKey, m_downloaded);
   QFile::remove(m_paths.startedMarker);
   TUpdateInstallRequest request;
   request.programPath = m_paths.program;
@@ -146,9 +161,7 @@ void TSelfUpdate::InstallAndRestart(const QString &newProgramPath, bool fullScre
   try {
     StartUpdateInstaller(request);
   } catch (...) {
-    AppConfig().SetValue(PendingVersionKey, QString());
-    AppConfig().SetValue(PendingShaKey, QString());
-    AppConfig().Save();
+    saveProgram(PendingVersionKey, PendingShaKey, PendingSignatureKey, {});
     QFile::remove(newProgramPath);
     throw;
   }
@@ -169,23 +182,32 @@ QString TSelfUpdate::ConfirmStarted() {
   } else {
     refused = pending;
     LogError(RolledBackLogText.arg(pending));
-    RememberRefused(pending, AppConfig().GetValue(PendingShaKey).toLatin1());
+    RememberRefused({pending, AppConfig().GetValue(PendingShaKey).toLatin1(),
+                     AppConfig().GetValue(PendingSignatureKey).toLatin1()});
   }
-  AppConfig().SetValue(PendingVersionKey, QString());
-  AppConfig().SetValue(PendingShaKey, QString());
-  AppConfig().Save();
+  saveProgram(PendingVersionKey, PendingShaKey, PendingSignatureKey, {});
   return refused;
 }
 
-void TSelfUpdate::RememberRefused(const QString &version, const QByteArray &sha256Hex) {
-  AppConfig().SetValue(RefusedVersionKey, version);
-  AppConfig().SetValue(RefusedShaKey, QString::fromLatin1(sha256Hex));
-  AppConfig().Save();
+void TSelfUpdate::RememberRefused(const TRefusedProgram &program) {
+  saveProgram(RefusedVersionKey, RefusedShaKey, RefusedSignatureKey, program);
 }
 
-bool TSelfUpdate::IsRefused(const QString &version, const QByteArray &sha256Hex) const {
-  return !version.isEmpty() && AppConfig().GetValue(RefusedVersionKey) == version &&
-         AppConfig().GetValue(RefusedShaKey).toLatin1() == sha256Hex;
+bool TSelfUpdate::IsRefused(const TRefusedProgram &program) const {
+  return !program.version.isEmpty() && AppConfig().GetValue(RefusedVersionKey) == program.version &&
+         AppConfig().GetValue(RefusedShaKey).toLatin1() == program.sha256Hex &&
+         AppConfig().GetValue(RefusedSignatureKey).toLatin1() == program.signatureHex;
+}
+
+void TSelfUpdate::CheckUploadVersion(const TUpdateManifest &manifest,
+                                     const TStoredProgramHead &stored) {
+  // The same archive under the same version is the stored program signed
+  // anew; anything else must be newer, or the terminals that installed the
+  // stored one would never take it.
+  const bool sameArchive =
+      manifest.version == stored.version && manifest.sha256Hex == manifestSha(stored);
+  if (!sameArchive && !IsNewerVersion(manifest.version, stored.version))
+    throw EUploadRefused(NotNewerUploadText.arg(manifest.version, stored.version));
 }
 
 void TSelfUpdate::UploadProgram(const QByteArray &secretKey, const TUpdateProgress &progress) {
@@ -204,5 +226,13 @@ void TSelfUpdate::UploadProgram(const QByteArray &secretKey, const TUpdateProgre
   manifest.sha256Hex = sha256.result().toHex();
   file.close();
   const QByteArray text = manifest.ToText();
-  m_store.Upload(m_paths.uploadArchive, m_version, text, SignUpdate(text, secretKey), progress);
+  const QByteArray signature = SignUpdate(text, secretKey);
+  // A key pair mixed up on the administrator's computer shows here, not as
+  // a refusal on every terminal.
+  if (HasPublicKey() && !VerifyUpdate(text, signature, m_publicKey))
+    throw EUploadRefused(KeyMismatchText);
+  m_store.Upload(m_paths.uploadArchive, m_version, text, signature, progress,
+                 [&manifest](const TStoredProgramHead &stored) {
+                   CheckUploadVersion(manifest, stored);
+                 });
 }

@@ -14,8 +14,14 @@
 // size and SHA-256 against the manifest; then the archive's first entry (a
 // plain name, at most MaxProgramSize). A refusal removes the downloaded
 // files, leaves the running program alone and is remembered in the
-// configuration (version and SHA-256 of the stored program), so the
-// terminal stays quiet about that program until another one is stored.
+// configuration (version, SHA-256 and signature of the stored program), so
+// the terminal stays quiet about that program until another one is stored;
+// the same archive signed again (e.g. with the right key) counts as another.
+//
+// An upload is refused before anything is stored when its signature would
+// not pass this computer's own public key (when one is set), and when its
+// version is older than the stored one, or equal to it for another archive
+// (the same archive may be stored again: that is how it is signed anew).
 //
 // Installing: the running program records the version it is installing
 // ("pending") and starts the installer script, which waits for this
@@ -41,6 +47,14 @@ struct TUpdatePaths {
   QString newProgram;       // <dir>/<base>.newer[.exe]
   QString previous;         // <dir>/<name>.previous
   QString startedMarker;    // <dir>/<name>.started
+};
+
+// A stored program as the refusal memory tells it apart.
+struct TRefusedProgram {
+  QString version;
+  QByteArray sha256Hex;     // from the (unchecked) manifest; empty without one
+  QByteArray signatureHex;  // empty without a signature
+  static TRefusedProgram Of(const TStoredProgramHead &head);
 };
 
 class TSelfUpdate {
@@ -70,8 +84,9 @@ class TSelfUpdate {
   void InstallAndRestart(const QString &newProgramPath, bool fullScreen);
 
   // Zips the program file, signs its manifest with secretKey and stores it
-  // (the check against debug builds is the caller's). The upload archive is
-  // removed afterwards, also after a failure.
+  // (the check against debug builds is the caller's). Throws EUploadRefused
+  // for the refusals above. The upload archive is removed afterwards, also
+  // after a failure.
   void UploadProgram(const QByteArray &secretKey, const TUpdateProgress &progress);
 
   // At start, once the main window is up: when an update was pending, write
@@ -80,18 +95,20 @@ class TSelfUpdate {
   // empty.
   QString ConfirmStarted();
 
-  // The refusal memory in the configuration.
-  void RememberRefused(const QString &version, const QByteArray &sha256Hex);
-  bool IsRefused(const QString &version, const QByteArray &sha256Hex) const;
+  // The refusal memory in the configuration: one program, told apart by
+  // its version, archive SHA-256 and signature.
+  void RememberRefused(const TRefusedProgram &program);
+  bool IsRefused(const TRefusedProgram &program) const;
 
  private:
   void CheckHead(const TStoredProgramHead &head, struct TUpdateManifest &manifest) const;
+  static void CheckUploadVersion(const struct TUpdateManifest &manifest,
+                                 const TStoredProgramHead &stored);
 
   TUpdatePaths m_paths;
   QString m_version;
   QByteArray m_publicKey;
   TProgramStore m_store;
   // The program DownloadProgram unpacked last.
-  QString m_downloadedVersion;
-  QByteArray m_downloadedSha;
+  TRefusedProgram m_downloaded;
 };

@@ -21,26 +21,30 @@ const QString InstallerFailedText = QStringLiteral("无法启动升级程序：%
 
 #ifndef Q_OS_WIN
 // Waits for the old process (a zombie counts as ended), swaps the files,
-// starts the new program and watches for its marker.
+// starts the new program and watches for its marker; stops only the process
+// it started. Tools are called by their full path and the state is read
+// with the shell's own built-ins, so nothing on the inherited PATH runs in
+// their place.
 const char ScriptBody[] = R"SH(
-trap 'rm -f -- "$0"' EXIT
+trap '/bin/rm -f -- "$0"' EXIT
 running() {
-  [ -d "/proc/$1" ] || return 1
-  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+  read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
+  state=${stat##*) }
+  state=${state%"${state#?}"}
   [ -n "$state" ] && [ "$state" != Z ]
 }
 start_program() {
   "$program" --skip-upgrade $extra </dev/null >/dev/null 2>&1 &
 }
-while running "$old_pid"; do sleep 0.2; done
-rm -f -- "$marker"
-if ! { ln -f -- "$program" "$previous" 2>/dev/null || cp -p -- "$program" "$previous"; }; then
-  rm -f -- "$new"
+while running "$old_pid"; do /bin/sleep 0.2; done
+/bin/rm -f -- "$marker"
+if ! { /bin/ln -f -- "$program" "$previous" 2>/dev/null || /bin/cp -p -- "$program" "$previous"; }; then
+  /bin/rm -f -- "$new"
   start_program
   exit 1
 fi
-if ! mv -f -- "$new" "$program"; then
-  rm -f -- "$new"
+if ! /bin/mv -f -- "$new" "$program"; then
+  /bin/rm -f -- "$new"
   start_program
   exit 1
 fi
@@ -50,13 +54,13 @@ waited=0
 while [ ! -e "$marker" ]; do
   if [ "$waited" -ge "$wait_seconds" ] || ! running "$new_pid"; then
     kill "$new_pid" 2>/dev/null
-    sleep 1
+    /bin/sleep 1
     kill -9 "$new_pid" 2>/dev/null
-    mv -f -- "$previous" "$program"
+    /bin/mv -f -- "$previous" "$program"
     start_program
     exit 1
   fi
-  sleep 1
+  /bin/sleep 1
   waited=$((waited + 1))
 done
 exit 0

@@ -11,6 +11,11 @@ struct TWinInstallRequest {
   std::wstring markerPath;
   unsigned long oldProcessId = 0;
   bool fullScreen = false;
+  // Filled by StartWinInstaller: the system folder (GetSystemDirectory),
+  // where every tool the batch file calls is taken from, and the file that
+  // receives the id of the started program.
+  std::wstring systemFolder;
+  std::wstring processIdPath;
 };
 
 // The batch file's text, converted to the OEM code page. False, with a

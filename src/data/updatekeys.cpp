@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <cctype>
 
 namespace {
@@ -20,25 +21,45 @@ void initSodium() {
   if (sodium_init() < 0) throw EUpdateKeyError(SodiumFailedText);
 }
 
-// Exactly 2 * size hex characters, else empty.
-QByteArray fromHex(QByteArray text, qsizetype size) {
-  text = text.trimmed();
-  if (text.size() != 2 * size) return {};
-  for (char c : text)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return {};
-  return QByteArray::fromHex(text);
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Exactly 2 * size hex characters (surrounding white space allowed), else
+// empty; decoded without intermediate copies of the text.
+QByteArray fromHex(const QByteArray &text, qsizetype size) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isSpace(text[begin])) ++begin;
+  while (end > begin && isSpace(text[end - 1])) --end;
+  if (end - begin != 2 * size) return {};
+  for (qsizetype i = begin; i < end; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return {};
+  QByteArray bytes(size, '\0');
+  size_t decoded = 0;
+  if (sodium_hex2bin(reinterpret_cast<unsigned char *>(bytes.data()), size_t(size),
+                     text.constData() + begin, size_t(end - begin), nullptr, &decoded,
+                     nullptr) != 0 ||
+      decoded != size_t(size))
+    return {};
+  return bytes;
 }
 
+// Unbuffered, so no copy of the content stays in a buffer of QFile.
 void writeNewFile(const QString &path, const QByteArray &content,
                   QFileDevice::Permissions permissions) {
   QFile file(path);
   if (file.exists()) throw EUpdateKeyError(KeyExistsText.arg(path));
   // Created with the final permissions: the secret is never readable by others.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions) ||
-      file.write(content) != content.size())
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, permissions))
     throw EUpdateKeyError(KeyWriteText.arg(path, file.errorString()));
+  if (file.write(content) != content.size()) {
+    const QString reason = file.errorString();
+    file.remove();
+    throw EUpdateKeyError(KeyWriteText.arg(path, reason));
+  }
 }
 }  // namespace
+
+TSecretWipe::~TSecretWipe() { sodium_memzero(m_bytes.data(), size_t(m_bytes.size())); }
 
 QByteArray ParseUpdatePublicKey(const QString &hex) {
   return fromHex(hex.toLatin1(), crypto_sign_PUBLICKEYBYTES);
@@ -46,7 +67,7 @@ QByteArray ParseUpdatePublicKey(const QString &hex) {
 
 QByteArray LoadUpdateSecretKey(const QString &path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw EUpdateKeyError(KeyUnreadableText.arg(path, file.errorString()));
 #ifndef Q_OS_WIN
   const auto openToOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
@@ -54,7 +75,12 @@ QByteArray LoadUpdateSecretKey(const QString &path) {
                             QFileDevice::WriteOther | QFileDevice::ExeOther;
   if (file.permissions() & openToOthers) throw EUpdateKeyError(KeyOpenToOthersText.arg(path));
 #endif
-  QByteArray key = fromHex(file.read(4 * crypto_sign_SECRETKEYBYTES), crypto_sign_SECRETKEYBYTES);
+  QByteArray hex(4 * crypto_sign_SECRETKEYBYTES, '\0');
+  const TSecretWipe wipeHex(hex);
+  const qint64 read = file.read(hex.data(), hex.size());
+  if (read < 0) throw EUpdateKeyError(KeyUnreadableText.arg(path, file.errorString()));
+  hex.truncate(read);  // shrinks in place: the wipe still covers what was read
+  QByteArray key = fromHex(hex, crypto_sign_SECRETKEYBYTES);
   if (key.isEmpty()) throw EUpdateKeyError(KeyMalformedText.arg(path));
   return key;
 }
@@ -84,20 +110,40 @@ bool VerifyUpdate(const QByteArray &message, const QByteArray &signature,
 
 QString GenerateUpdateKeyFiles(const QString &dir) {
   initSodium();
-  QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
-  QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
-  crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-                      reinterpret_cast<unsigned char *>(secretKey.data()));
   QDir().mkpath(dir);
   const QDir folder(dir);
-  QByteArray secretHex = secretKey.toHex() + '\n';
-  writeNewFile(folder.filePath(UpdateSecretKeyFileName), secretHex,
-               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  sodium_memzero(secretKey.data(), size_t(secretKey.size()));
-  sodium_memzero(secretHex.data(), size_t(secretHex.size()));
+  const QString secretPath = folder.filePath(UpdateSecretKeyFileName);
+  const QString publicPath = folder.filePath(UpdatePublicKeyFileName);
+  // Both checked first: a pair is written whole or not at all, never a new
+  // secret beside an old public key.
+  for (const QString &path : {secretPath, publicPath})
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+      throw EUpdateKeyError(KeyExistsText.arg(path));
+
+  QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+  QByteArray secretKey(crypto_sign_SECRETKEYBYTES, '\0');
+  const TSecretWipe wipeSecret(secretKey);
+  crypto_sign_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
+                      reinterpret_cast<unsigned char *>(secretKey.data()));
+  // The hex text and its line end in one buffer of the final size, so no
+  // reallocation leaves a copy behind.
+  QByteArray secretHex(2 * secretKey.size() + 2, '\0');
+  const TSecretWipe wipeHex(secretHex);
+  sodium_bin2hex(secretHex.data(), size_t(secretHex.size()),
+                 reinterpret_cast<const unsigned char *>(secretKey.constData()),
+                 size_t(secretKey.size()));
+  secretHex[secretHex.size() - 2] = '\n';
+  secretHex.truncate(secretHex.size() - 1);  // the terminating zero
+
+  writeNewFile(secretPath, secretHex, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const QByteArray publicHex = publicKey.toHex();
-  writeNewFile(folder.filePath(UpdatePublicKeyFileName), publicHex + '\n',
-               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                   QFileDevice::ReadOther);
+  try {
+    writeNewFile(publicPath, publicHex + '\n',
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                     QFileDevice::ReadOther);
+  } catch (...) {
+    QFile::remove(secretPath);  // ours: a secret without its public key is no use
+    throw;
+  }
   return QString::fromLatin1(publicHex);
 }

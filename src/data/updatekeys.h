@@ -17,6 +17,20 @@ class EUpdateKeyError : public EKorvaneError {
   using EKorvaneError::EKorvaneError;
 };
 
+// Overwrites a secret's bytes when it goes out of scope, also when an
+// exception passes: freed memory would otherwise keep the key. The array
+// must not be shared, or data() would wipe a fresh copy.
+class TSecretWipe {
+ public:
+  explicit TSecretWipe(QByteArray &bytes) : m_bytes(bytes) {}
+  ~TSecretWipe();
+  TSecretWipe(const TSecretWipe &) = delete;
+  TSecretWipe &operator=(const TSecretWipe &) = delete;
+
+ private:
+  QByteArray &m_bytes;
+};
+
 // 32 bytes, or empty when the text is not 64 hex characters.
 QByteArray ParseUpdatePublicKey(const QString &hex);
 

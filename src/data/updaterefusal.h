@@ -9,3 +9,10 @@ class EUpdateRefused : public EKorvaneError {
  public:
   using EKorvaneError::EKorvaneError;
 };
+
+// An upload that terminals would refuse, or that would replace a newer
+// stored program; nothing was stored. Message() names the reason.
+class EUploadRefused : public EKorvaneError {
+ public:
+  using EKorvaneError::EKorvaneError;
+};

@@ -158,6 +158,7 @@ int TNylonTubeStats::WeekColumn(const QDate &day) const {
 }
 
 void TNylonTubeStats::Fill(const QString &deptFilter) {
+  m_incomplete = true;  // until the last row has been counted
   TDeptFilter filter;
   filter.Set(deptFilter);
   TFillLookups lookups;
@@ -185,6 +186,7 @@ void TNylonTubeStats::Fill(const QString &deptFilter) {
     if (!filter.Visible(machine)) continue;
     Add(lookups.Label(*card), day, machine->Spindles);
   }
+  m_incomplete = false;
 }
 
 void TNylonTubeStats::Add(const QString &label, const QDate &day, qint64 n) {

@@ -60,8 +60,12 @@ class TNylonTubeStats {
   // ERP in one query and adds the spindles of each machine inside the
   // department filter (TDeptFilter text) to its tube kind and day. Details
   // whose machine or tech card is unknown are logged and skipped. A
-  // database error is thrown; the rows counted so far stay.
+  // database error is thrown; the rows counted so far stay, and the
+  // statistics are Incomplete from then on.
   void Fill(const QString &deptFilter = {});
+  // A Fill stopped by an error: the numbers are too low and must not leave
+  // the screen (export) as if they were the month's.
+  bool Incomplete() const { return m_incomplete; }
   // Adds n tubes of kind label on day (the rows stay in label order).
   void Add(const QString &label, const QDate &day, qint64 n);
 
@@ -115,4 +119,5 @@ class TNylonTubeStats {
   std::vector<TStatsRow> m_rows;
   QHash<QString, size_t> m_rowIndex;  // row of each label
   TStatsRow m_total;
+  bool m_incomplete = false;
 };

@@ -2,13 +2,18 @@
 
 #include <xlsxwriter.h>
 
-#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <system_error>
 
 #include "production/nylontubestats.h"
 
 namespace {
 
 const QString kSaveFailed = QStringLiteral("无法保存文件“%1”：%2");
+const QString kIncomplete =
+    QStringLiteral("铝管需求汇总没有读取完整（读取时出错），不能导出Excel，请重新打开该月后再导出");
 constexpr lxw_color_t kGrey = 0xA0A0A0;  // days of the neighbour months, as on screen
 // Widths in characters of the default font.
 constexpr double kLabelWidth = 9;
@@ -108,21 +113,11 @@ void WriteRow(lxw_worksheet *sheet, lxw_row_t r, const TStatsRow &row, bool tota
   }
 }
 
-}  // namespace
-
-QString TNylonTubeStatsWorkbook::Save(const TNylonTubeStats &stats, bool sumOnly,
-                                      const QString &fileName) {
-  // The library reports only "error creating the file"; opening it first
-  // (without truncating) gives the reason, e.g. a file locked by the
-  // spreadsheet program that has it open.
-  QFile probe(fileName);
-  if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-    return kSaveFailed.arg(fileName, probe.errorString());
-  probe.close();
-
+// Writes the workbook into path; empty, or the library's reason.
+QString WriteWorkbook(const TNylonTubeStats &stats, bool sumOnly, const QString &path) {
   // The library takes UTF-8 names (on Windows it opens them as wide names).
-  lxw_workbook *book = workbook_new(fileName.toUtf8().constData());
-  if (!book) return kSaveFailed.arg(fileName, QStringLiteral("out of memory"));
+  lxw_workbook *book = workbook_new(path.toUtf8().constData());
+  if (!book) return QStringLiteral("out of memory");
   const TFormats formats(book);
   lxw_worksheet *sheet = workbook_add_worksheet(book, "铝管需求汇总");
   WriteHeader(sheet, stats, formats, sumOnly);
@@ -131,8 +126,36 @@ QString TNylonTubeStatsWorkbook::Save(const TNylonTubeStats &stats, bool sumOnly
   WriteRow(sheet, r, stats.Total(), true, stats, formats);
   worksheet_freeze_panes(sheet, 1, 1);
   const lxw_error error = workbook_close(book);  // writes the file and frees the workbook
-  if (error != LXW_NO_ERROR)
-    return kSaveFailed.arg(fileName, QString::fromUtf8(lxw_strerror(error)));
+  return error == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(error));
+}
+
+}  // namespace
+
+// The workbook goes into a temporary file beside the target, which replaces
+// the target only once the library has closed it without error: a failure
+// leaves the target as it was (absent, or the previous export), never empty
+// or cut off.
+QString TNylonTubeStatsWorkbook::Save(const TNylonTubeStats &stats, bool sumOnly,
+                                      const QString &fileName) {
+  if (stats.Incomplete()) return kIncomplete;
+  const QFileInfo target(fileName);
+  QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                           QStringLiteral(".XXXXXX"));
+  if (!temporary.open()) return kSaveFailed.arg(fileName, temporary.errorString());
+  temporary.close();  // the library opens it by name; it stays ours to remove
+  const QString written = WriteWorkbook(stats, sumOnly, temporary.fileName());
+  if (!written.isEmpty()) return kSaveFailed.arg(fileName, written);
+  // A temporary file is its owner's alone; the export is an ordinary file.
+  if (!temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ReadGroup | QFileDevice::ReadOther))
+    return kSaveFailed.arg(fileName, temporary.errorString());
+  std::error_code error;
+  // Replaces an existing target in one step; on Windows it fails while the
+  // spreadsheet program holds the old file open, and the message says so.
+  std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
+                          std::filesystem::path(fileName.toStdU16String()), error);
+  if (error) return kSaveFailed.arg(fileName, QString::fromLocal8Bit(error.message()));
+  temporary.setAutoRemove(false);
   return {};
 }
 

@@ -15,7 +15,8 @@ class TNylonTubeStatsWorkbook {
  public:
   // Writes the file; returns an empty text, or the message to show when the
   // file cannot be written (it names the file and the reason, e.g. the file
-  // being open in another program).
+  // being open in another program) or the statistics are Incomplete. The
+  // file is replaced whole or not at all.
   static QString Save(const TNylonTubeStats &stats, bool sumOnly, const QString &fileName);
   // "铝管需求汇总_yyyy-mm.xlsx"
   static QString DefaultFileName(const QDate &month);

@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 
-#include "core/version.h"
 #include "support/apptest.h"
 #include "support/testdatabase.h"
 #include "support/updatetest.h"
@@ -85,17 +85,18 @@ class TestUpdateEndToEnd : public QObject {
     QCOMPARE(terminal.exitStatus(), QProcess::NormalExit);
   }
 
-  // Waits for the started marker of the given version and for the
+  // Waits for a started marker whose version passes accepted and for the
   // installer script to have removed itself.
-  void waitForStart(const QString &version, TMarker &marker) {
+  void waitForStart(const std::function<bool(const QString &)> &accepted, const QString &what,
+                    TMarker &marker) {
     const QString markerPath = m_program + QStringLiteral(".started");
     QVERIFY2(QTest::qWaitFor(
                  [&] {
                    marker = readMarker(markerPath);
-                   return marker.version == version;
+                   return !marker.version.isEmpty() && accepted(marker.version);
                  },
                  120000),
-             qPrintable(QStringLiteral("no start of version ") + version));
+             qPrintable(QStringLiteral("no start of ") + what));
     QVERIFY(QTest::qWaitFor(
         [this] {
           return QDir(dataFolder()).entryList({QStringLiteral("update-*")}, QDir::Files).isEmpty();
@@ -141,7 +142,7 @@ class TestUpdateEndToEnd : public QObject {
 
     runUntilItEnds();
     TMarker started;
-    waitForStart(newVersion, started);
+    waitForStart([&](const QString &v) { return v == newVersion; }, newVersion, started);
     QVERIFY(processExists(started.pid));
     QVERIFY(readFile(m_program) == newProgram);
     QVERIFY(readFile(m_program + QStringLiteral(".previous")) == oldProgram);
@@ -156,8 +157,11 @@ class TestUpdateEndToEnd : public QObject {
     m_update->StoreProgram("#!/bin/sh\nexit 3\n", brokenVersion);
 
     runUntilItEnds();
+    // The restored program is the terminal's own build, whose stamp was
+    // taken when it was built, not when this test was.
     TMarker restarted;
-    waitForStart(AppVersionText(), restarted);
+    waitForStart([&](const QString &v) { return v != brokenVersion; },
+                 QStringLiteral("the previous program"), restarted);
     QVERIFY(readFile(m_program) == oldProgram);
     QVERIFY(readFile(dataFolder() + QStringLiteral("Korvane软件.cfg"))
                 .contains("UPDATE_REFUSED_VERSION=" + brokenVersion.toUtf8()));

@@ -129,6 +129,14 @@ class TestSelfUpdate : public QObject {
     return TSelfUpdate(terminalProgram(), RunningVersion, m_keys.publicKey);
   }
 
+  // The administrator's program file, holding the uploaded program's bytes.
+  QString stagedProgram() const {
+    const QString stage = m_dir.filePath(QStringLiteral("stage"));
+    QDir().mkpath(stage);
+    writeFile(stage + QStringLiteral("/korvane"), m_program);
+    return stage + QStringLiteral("/korvane");
+  }
+
   // The program zipped as the upload zips it.
   QByteArray programArchive() const {
     const QString program = m_dir.filePath(QStringLiteral("korvane"));
@@ -322,6 +330,101 @@ class TestSelfUpdate : public QObject {
     upload.manifest.version = QStringLiteral("2026-03-01 08:00:00");
     store(upload, m_dir.path());
     QVERIFY(terminal().UpdateOffered());
+  }
+
+  // The administrator fixes a refused upload by storing the same program
+  // again, signed right: the terminal must try it, not stay quiet.
+  void resignedProgramIsTriedAgain_data() {
+    QTest::addColumn<QString>("afterFirstUpload");
+    QTest::addColumn<QByteArray>("firstKey");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("wrong key") << "" << m_otherKeys.secret << "签名无效";
+    QTest::newRow("no signature") << "update desktop_app_files set signature = null"
+                                  << m_keys.secret << "缺少签名";
+  }
+  void resignedProgramIsTriedAgain() {
+    QFETCH(QString, afterFirstUpload);
+    QFETCH(QByteArray, firstKey);
+    QFETCH(QString, reason);
+    TestDatabase db;
+    TSelfUpdate admin(stagedProgram(), NewerVersion, {});
+    admin.UploadProgram(firstKey, {});
+    if (!afterFirstUpload.isEmpty()) db.ExecApp(afterFirstUpload);
+    expectRefused(reason);
+
+    admin.UploadProgram(m_keys.secret, {});
+    TSelfUpdate update = terminal();
+    QVERIFY(update.UpdateOffered());
+    QCOMPARE(readFile(update.DownloadProgram({})), m_program);
+  }
+
+  // What the upload refuses before it stores anything; the stored program
+  // (NewerVersion, signed right) stays as it was.
+  void uploadRefusals_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<bool>("otherKey");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    const QString older = QStringLiteral("2026-01-15 08:00:00");
+    const QString newer = QStringLiteral("2026-03-01 08:00:00");
+    const QString notNewer = QStringLiteral("要上传的版本 %1 不比数据库中的版本 %2 新");
+    QTest::newRow("signed with a key this computer's public key rejects")
+        << newer << m_program << true << "签名私钥与本机配置的升级公钥不符";
+    QTest::newRow("older version") << older << m_program << false
+                                   << notNewer.arg(older, NewerVersion);
+    QTest::newRow("equal version, another program")
+        << NewerVersion << QByteArray("another program") << false
+        << notNewer.arg(NewerVersion, NewerVersion);
+    QTest::newRow("equal version, the stored program signed again")
+        << NewerVersion << m_program << false << "";
+    QTest::newRow("newer version") << newer << m_program << false << "";
+  }
+  void uploadRefusals() {
+    QFETCH(QString, version);
+    QFETCH(QByteArray, program);
+    QFETCH(bool, otherKey);
+    QFETCH(QString, message);
+    TestDatabase db;
+    const QString path = stagedProgram();
+    TSelfUpdate(path, NewerVersion, m_keys.publicKey).UploadProgram(m_keys.secret, {});
+    const QString storedRows = QStringLiteral(
+        "select concat(app_ver, ':', sha2(group_concat(file_data order by part_no separator ''),"
+        " 256)) from desktop_app_files group by app_ver");
+    const QString before = db.QueryApp(storedRows);
+
+    // The same file stays untouched: its time is part of the archive.
+    if (program != m_program) writeFile(path, program);
+    TSelfUpdate admin(path, version, m_keys.publicKey);
+    const QByteArray key = otherKey ? m_otherKeys.secret : m_keys.secret;
+    if (message.isEmpty()) {
+      admin.UploadProgram(key, {});
+      QCOMPARE(admin.Store().ServerAppVersion(), version);
+      return;
+    }
+    try {
+      admin.UploadProgram(key, {});
+      QFAIL("the upload was accepted");
+    } catch (const EUploadRefused &refusal) {
+      QVERIFY2(refusal.Message().contains(message), qPrintable(refusal.Message()));
+    }
+    QCOMPARE(db.QueryApp(storedRows), before);
+    QVERIFY(!QFile::exists(admin.Paths().uploadArchive));
+  }
+
+  // A pair is written whole or not at all: never a new secret beside a
+  // public key that belongs to another.
+  void keygenWritesNoFileWhenEitherExists_data() {
+    QTest::addColumn<QString>("existing");
+    QTest::newRow("public key file") << UpdatePublicKeyFileName;
+    QTest::newRow("secret key file") << UpdateSecretKeyFileName;
+  }
+  void keygenWritesNoFileWhenEitherExists() {
+    QFETCH(QString, existing);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(existing), "old\n");
+    QVERIFY_THROWS_EXCEPTION(EUpdateKeyError, GenerateUpdateKeyFiles(dir.path()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{existing});
+    QCOMPARE(readFile(dir.filePath(existing)), QByteArray("old\n"));
   }
 
   void noPublicKeyNeverOffers() {

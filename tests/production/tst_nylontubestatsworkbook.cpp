@@ -2,7 +2,10 @@
 // numbers where the grid has them, blank untouched cells, bold totals, grey
 // neighbour-month days, frozen panes, hidden day columns with "只看合计数",
 // and the message when the file cannot be written.
+#include <sys/resource.h>
 #include <zip.h>
+
+#include <csignal>
 
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -117,6 +120,32 @@ TNylonTubeStats MayStats() {
   return stats;
 }
 
+QByteArray ReadAll(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files may grow to limit bytes while it lives: a write beyond fails as on
+// a full disk (EFBIG, its signal ignored).
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = m_old;
+    small.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+
+ private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+};
+
 }  // namespace
 
 class TestNylonTubeStatsWorkbook : public QObject {
@@ -178,6 +207,32 @@ class TestNylonTubeStatsWorkbook : public QObject {
     QVERIFY(message.size() > path.size() + 10);  // a reason follows
     QVERIFY(!QFile::exists(path));
   }
+
+  // A write that fails halfway (the disk full) leaves the target as it was:
+  // absent, or the previous export whole; and no temporary file behind.
+  void failedWriteLeavesTargetAlone_data() {
+    QTest::addColumn<bool>("previousExport");
+    QTest::newRow("new file") << false;
+    QTest::newRow("previous export") << true;
+  }
+  void failedWriteLeavesTargetAlone() {
+    QFETCH(bool, previousExport);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stats.xlsx"));
+    if (previousExport) QCOMPARE(TNylonTubeStatsWorkbook::Save(MayStats(), false, path), QString());
+    const QByteArray before = ReadAll(path);
+    QString message;
+    {
+      const TFileSizeLimit limit(1024);
+      message = TNylonTubeStatsWorkbook::Save(MayStats(), true, path);
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("无法保存文件“%1”：").arg(path)),
+             qPrintable(message));
+    QCOMPARE(QFile::exists(path), previousExport);
+    QCOMPARE(ReadAll(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), previousExport ? 1 : 0);
+  }
+
 };
 
 QTEST_GUILESS_MAIN(TestNylonTubeStatsWorkbook)

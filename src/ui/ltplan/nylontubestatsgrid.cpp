@@ -135,8 +135,9 @@ void TNylonTubeStatsGrid::Fill(QTableWidget &grid, const TNylonTubeStats &stats,
     grid.setColumnHidden(c, false);
     grid.setColumnWidth(c, ColumnWidth(columns[size_t(c)], sumOnly));
   }
-  // 7/2 of a CJK character of the labels' font: "10管" fits.
-  grid.setColumnWidth(0, 7 * QFontMetrics(TitleFont()).horizontalAdvance(QStringLiteral("啊")) / 2);
+  // 7/2 of a CJK character in the grid's own font, which sets the size of
+  // every cell: "10管" fits.
+  grid.setColumnWidth(0, 7 * grid.fontMetrics().horizontalAdvance(QStringLiteral("啊")) / 2);
   auto fillRow = [&](int r, const TStatsRow &row) {
     grid.setItem(r, 0, Cell(row.Label));
     for (int c = 1; c < int(columns.size()); ++c) grid.setItem(r, c, Cell(row.Text(c)));

@@ -140,6 +140,13 @@ class TestNylonTubeStatsPage : public QObject {
     QCOMPARE(grid.columnWidth(1), 64);
     QCOMPARE(grid.columnWidth(8), 72);
     QCOMPARE(grid.columnWidth(41), 96);
+    // Column 0 follows the grid's own font, not the header font.
+    QFont large = grid.font();
+    large.setPixelSize(40);
+    grid.setFont(large);
+    TNylonTubeStatsGrid::Fill(grid, FebruaryStats(), false);
+    QCOMPARE(grid.columnWidth(0),
+             7 * QFontMetrics(large).horizontalAdvance(QStringLiteral("啊")) / 2);
 
     TNylonTubeStatsGrid::SetSumOnly(grid, true);
     QVERIFY(grid.isColumnHidden(1) && grid.isColumnHidden(7) && grid.isColumnHidden(39));
@@ -199,6 +206,17 @@ class TestNylonTubeStatsPage : public QObject {
     sumOnly->setChecked(true);
     QVERIFY(grid->isColumnHidden(1) && !grid->isColumnHidden(8));
 
+    TMessageResponder responder;
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("missing/x.xlsx"));
+    QVERIFY(!page.ExportTo(bad).isEmpty());
+    QCOMPARE(responder.requests.size(), 1);
+    QVERIFY(responder.requests[0].text.contains(bad));
+    const QString exported = dir.filePath(QStringLiteral("ok.xlsx"));
+    QCOMPARE(page.ExportTo(exported), QString());
+    QVERIFY(QFileInfo(exported).size() > 0);
+    const qint64 completeSize = QFileInfo(exported).size();
+
     f.db.ExecErp(QStringLiteral("drop table ct_plan_detail"));
     QVERIFY_THROWS_EXCEPTION(std::exception, page.ShowMonth(QDate(2027, 2, 1)));
     QCOMPARE(title->text(), QStringLiteral("2027年02月铝管需求汇总"));
@@ -206,14 +224,13 @@ class TestNylonTubeStatsPage : public QObject {
     QVERIFY(grid->isColumnHidden(1));  // 只看合计数 still applies
     QCOMPARE(chart->AxisX()->titleText(), QStringLiteral("2024年05月"));
 
-    TMessageResponder responder;
-    QTemporaryDir dir;
-    const QString bad = dir.filePath(QStringLiteral("missing/x.xlsx"));
-    QVERIFY(!page.ExportTo(bad).isEmpty());
-    QCOMPARE(responder.requests.size(), 1);
-    QVERIFY(responder.requests[0].text.contains(bad));
-    QCOMPARE(page.ExportTo(dir.filePath(QStringLiteral("ok.xlsx"))), QString());
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("ok.xlsx"))).size() > 0);
+    // The incomplete month never leaves the screen, nor touches the last export.
+    const QString message = page.ExportTo(exported);
+    QVERIFY(message.contains(QStringLiteral("不能导出Excel")));
+    QCOMPARE(responder.requests.size(), 2);
+    QCOMPARE(responder.requests[1].text, message);
+    QCOMPARE(QFileInfo(exported).size(), completeSize);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ok.xlsx"});
   }
 };
 
