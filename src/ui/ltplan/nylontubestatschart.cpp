@@ -11,10 +11,12 @@
 
 #include "core/messagebox.h"
 #include "production/nylontubestats.h"
+#include "ui/ltplan/chartlegend.h"
 
 namespace {
 
 constexpr int kMarkerSize = 11;  // pixels
+constexpr int kChartMargin = 10;  // pixels, the chart's own default
 constexpr qreal kFixedAxisMaximum = 50000;
 const QString kSaveChart = QStringLiteral("保存图表");
 const QString kSaveFailed = QStringLiteral("无法保存文件“%1”");
@@ -53,9 +55,9 @@ TNylonTubeStatsChart::TNylonTubeStatsChart(QWidget *parent) : QChartView(new QCh
   setMouseTracking(true);
   QChart *chart = this->chart();
   chart->setBackgroundBrush(Qt::white);
-  chart->legend()->setVisible(true);
-  chart->legend()->setAlignment(Qt::AlignRight);
-  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+  // Our legend at the right, with symbols of a fixed width.
+  chart->legend()->setVisible(false);
+  m_legend = new TChartLegend(this);
   m_axisY = new QValueAxis;
   m_axisY->setTitleText(QStringLiteral("数量"));
   m_axisY->setRange(0, kFixedAxisMaximum);
@@ -78,6 +80,7 @@ void TNylonTubeStatsChart::Show(const TNylonTubeStats &stats) {
   m_axisX->setMax(stats.DaysInMonth());
   m_axisY->setMax(qreal(stats.AxisMaximum()));
   chart->removeAllSeries();
+  QList<TChartLegend::TEntry> legend;
   for (const TStatsSeries &line : stats.Series()) {
     auto *series = new QLineSeries(chart);
     series->setName(line.Title);
@@ -92,7 +95,24 @@ void TNylonTubeStatsChart::Show(const TNylonTubeStats &stats) {
     chart->addSeries(series);
     series->attachAxis(m_axisX);
     series->attachAxis(m_axisY);
+    legend.append({line.Title, pen, series->lightMarker()});
   }
+  m_legend->SetEntries(legend);
+  PlaceLegend();
+}
+
+// Right of the plot, in the middle; the chart keeps room for it.
+void TNylonTubeStatsChart::PlaceLegend() {
+  const QSize size = m_legend->sizeHint();
+  m_legend->setGeometry(width() - size.width() - kChartMargin, (height() - size.height()) / 2,
+                        size.width(), size.height());
+  chart()->setMargins(QMargins(kChartMargin, kChartMargin,
+                               size.width() + 2 * kChartMargin, kChartMargin));
+}
+
+void TNylonTubeStatsChart::resizeEvent(QResizeEvent *event) {
+  QChartView::resizeEvent(event);
+  PlaceLegend();
 }
 
 QImage TNylonTubeStatsChart::MarkerImage(const QString &style, const QColor &colour) {

@@ -15,6 +15,7 @@
 #include <QString>
 
 class QValueAxis;
+class TChartLegend;
 class TNylonTubeStats;
 
 class TNylonTubeStatsChart : public QChartView {
@@ -32,6 +33,7 @@ class TNylonTubeStatsChart : public QChartView {
 
   QValueAxis *AxisX() const { return m_axisX; }
   QValueAxis *AxisY() const { return m_axisY; }
+  TChartLegend *Legend() const { return m_legend; }
 
   // A marker image: cross, diagonalCross, star, triangle, diamond, circle
   // or square, filled with colour.
@@ -42,11 +44,14 @@ class TNylonTubeStatsChart : public QChartView {
  protected:
   void mouseMoveEvent(QMouseEvent *event) override;
   void contextMenuEvent(QContextMenuEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
   void SaveImageAs();
+  void PlaceLegend();
 
   QValueAxis *m_axisX = nullptr;
   QValueAxis *m_axisY = nullptr;
+  TChartLegend *m_legend = nullptr;  // a child of the view
   QDate m_month;
 };

@@ -16,6 +16,7 @@
 #include "production/productiondata.h"
 #include "production/tst_tubestatsfixture.h"
 #include "support/apptest.h"
+#include "ui/ltplan/chartlegend.h"
 #include "ui/ltplan/nylontubestatschart.h"
 #include "ui/ltplan/nylontubestatsgrid.h"
 #include "ui/ltplan/nylontubestatspage.h"
@@ -48,6 +49,32 @@ class TestNylonTubeStatsPage : public QObject {
   void cleanup() {
     FreeProductionData();
     SetClockForTests(nullptr);
+  }
+
+  // The legend names every line beside a symbol 50 pixels wide, drawn with
+  // the line's own pen ("合计", solid, counted column by column).
+  void legendSymbolsAreFiftyPixelsWide() {
+    TNylonTubeStatsChart chart;
+    chart.resize(900, 500);
+    chart.Show(FebruaryStats());
+    const QList<TChartLegend::TEntry> &entries = chart.Legend()->Entries();
+    const QList<QLineSeries *> series = LineSeries(chart);
+    QCOMPARE(entries.size(), series.size());
+    int total = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+      QCOMPARE(entries[i].name, series[i]->name());
+      if (entries[i].pen.style() == Qt::SolidLine) total = i;
+    }
+    QVERIFY(total >= 0);
+    const QImage image = chart.Legend()->grab().toImage();
+    const int lineHeight = (image.height() - 6) / int(entries.size());
+    const int middle = 6 + total * lineHeight + lineHeight / 2;
+    int columns = 0;
+    const int nameStart = 2 * 6 + TChartLegend::kSymbolWidth;
+    for (int x = 0; x < nameStart; ++x)
+      if (qAlpha(image.pixel(x, middle)) > 200 && qGray(image.pixel(x, middle)) < 80) ++columns;
+    QVERIFY2(qAbs(columns - TChartLegend::kSymbolWidth) <= 1, qPrintable(QString::number(columns)));
+    QVERIFY(!chart.chart()->legend()->isVisible());
   }
 
   void chartSeries() {
