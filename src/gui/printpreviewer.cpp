@@ -209,6 +209,10 @@ void TfmPrintPreviewer::ExportPdfClicked() {
                      : QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), proposed,
                                                     QStringLiteral("PDF (*.pdf)"));
   if (fileName.isEmpty()) return;
+  if (m_document.beforeExport) {
+    m_document.beforeExport();
+    m_preview->updatePreview();
+  }
   QPdfWriter writer(fileName);
   writer.setCreator(QStringLiteral("Korvane"));
   writer.setResolution(600);

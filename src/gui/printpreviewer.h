@@ -27,6 +27,9 @@ struct TPreviewDocument {
   // Prepares and spools copies on printer (one job, collated). Returns
   // false after showing why; throws what it cannot handle.
   std::function<bool(QPrinter &printer, int copies)> print;
+  // Called when a PDF is about to be written, so that pages that show the
+  // time of their output can be prepared again; may be empty.
+  std::function<void()> beforeExport;
   QString pdfFileName;  // proposed by "导出PDF"
 };
 

@@ -1,5 +1,6 @@
 #include "production/planprint.h"
 
+#include "core/appclock.h"
 #include "data/dm.h"
 #include "data/transaction.h"
 #include "production/attendance.h"
@@ -26,6 +27,7 @@ const QString kRowValues = QStringLiteral(
     ":plan_total_tubes%1, :plan_tubes_1%1, :plan_tubes_2%1, :plan_tubes_3%1, 0, 0, 0, 0, "
     ":note%1, :print_num)");
 const QString kRemarkNylon = QStringLiteral("备注");
+const QString kNoWorkshop = QStringLiteral("没有选择部门，不能打印");
 
 // A tube count as shown ("1,234") as an integer.
 qint64 CountOf(const QString &cell) {
@@ -39,6 +41,7 @@ QByteArray Indexed(const char *name, int n) { return QByteArray(name) + QByteArr
 }  // namespace
 
 bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
+  if (m_workshop.trimmed().isEmpty()) throw EKorvaneError(kNoWorkshop);
   std::unique_ptr<TTransaction> transaction = fmDM().NewTransaction(fmDM().AppDB());
   // The head counts go to a fresh copy of the day's records, which the plan
   // takes only after the commit.
@@ -47,6 +50,7 @@ bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
   try {
     printCount = LockAndReadPrintCount(*transaction);
     sheet.printNum = printCount + 1;
+    sheet.printTime = Now();
     sheet.recorded = true;
     if (!spool(sheet)) {
       RollbackQuietly(*transaction);

@@ -3,12 +3,14 @@
 // one unit of work on the application database:
 //   lock the date (the plan mirror's lock row, so two terminals take turns),
 //   read the date's print count, let the caller prepare and spool the sheet
-//   with that count + 1, then store the printed rows (replacing those of
-//   the same date, title and version), the head counts of the five shifts
-//   and the print mark, and commit.
+//   with that count + 1 and the time of printing, then store the printed
+//   rows (replacing those of the same date, title and version), the head
+//   counts of the five shifts and the print mark, and commit.
 // Any failure, a refused spool included, rolls everything back: nothing is
 // stored and the plans in memory are unchanged. After the commit the plans
-// take the new print count, print state and attendance records.
+// take the new print count, print state and attendance records. Without a
+// workshop name nothing is tried: attendance recorded under "" would
+// belong to every department.
 #include <QString>
 #include <functional>
 
@@ -19,8 +21,8 @@ class TTransaction;
 
 class TPlanPrint {
  public:
-  // Receives the sheet with printNum set; returns false when the job did
-  // not reach the spooler (nothing is recorded then). May throw.
+  // Receives the sheet with printNum and printTime set; returns false when
+  // the job did not reach the spooler (nothing is recorded then). May throw.
   using TSpool = std::function<bool(const TPlanSheet &sheet)>;
 
   // workshop: the winding workshop of the attendance records.
@@ -28,7 +30,8 @@ class TPlanPrint {
       : m_bfPlan(bfPlan), m_ltPlan(ltPlan), m_workshop(workshop) {}
 
   // True when printed and recorded; false when spool refused. Database
-  // errors are thrown after the rollback.
+  // errors are thrown after the rollback; an empty workshop name is an
+  // EKorvaneError before anything is locked or spooled.
   bool Run(TPlanSheet &sheet, const TSpool &spool);
 
  private:

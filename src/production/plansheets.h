@@ -53,6 +53,7 @@ class TPlanSheet : public TSheetSource {
   int printNum = 1;
   bool recorded = false;
   bool changedAfterPrint = false;
+  // When the sheet was put out: a print and a PDF export take their own.
   QDateTime printTime;
   std::vector<Row> rows;
   std::array<QString, 4> sums;  // totals of columns 4 … 7 as shown
@@ -68,7 +69,7 @@ class TPlanSheet : public TSheetSource {
   QString PlanNote() const;
 
   // The covering plan's date, version, next print number and change mark,
-  // and now as the print time.
+  // and now as the print time (what a preview shows).
   void TakePlanState(const TBFPlan &bfPlan);
   // A data line: row's cells with note in place of its own, and the
   // covered yarns (comma text).

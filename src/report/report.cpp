@@ -5,46 +5,18 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QTextLayout>
-#include <QTextOption>
 #include <exception>
+
+#include "report/bandsplit.h"
+#include "report/textbox.h"
 
 namespace {
 
-// Room between a text and its box, each side, in units.
-constexpr qreal kTextPadding = 2;
 // Stands for the page count until the last page is known.
 const QChar kTotalPagesMark(0xE000);
 
 const QString kPageNumber = QStringLiteral("PAGE#");
 const QString kTotalPages = QStringLiteral("TOTALPAGES");
-
-// A wrapped text breaks between words, and inside a word only where the
-// word alone is wider than the box ("M251200220(上层),M251200220(下层)"
-// has few break opportunities): nothing may run over the frame.
-QTextOption TextOption(Qt::Alignment align, bool wordWrap) {
-  QTextOption option(align);
-  option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  return option;
-}
-
-// The height of text laid out in width as drawText lays it out (lines
-// with the font's leading between them, explicit line breaks kept).
-qreal LaidOutHeight(const QFont &font, const QTextOption &option, qreal width, QString text) {
-  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(text, font);
-  layout.setTextOption(option);
-  const qreal leading = qMax<qreal>(0, QFontMetricsF(font).leading());
-  qreal height = 0;
-  int lines = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    height += line.height() + (lines++ > 0 ? leading : 0);
-  }
-  layout.endLayout();
-  return height;
-}
 
 // The height a text of more than one line needs inside the object's
 // width, padding included; 0 for a single line, which always keeps the
@@ -110,9 +82,11 @@ class TReport::Builder {
     Place(*m_footer, -1);
   }
 
-  // Places one instance of band at the running position; a band that does
-  // not fit above the footer goes to a new page, unless the page holds
-  // nothing but its header (a band taller than a page is cut, not looped).
+  // Places one instance of band at the running position. A band that does
+  // not fit above the footer goes on over the next pages, cut between text
+  // lines; when no line fits, it starts the next page whole, unless the
+  // page holds nothing but its header (a band that cannot be cut and is
+  // taller than a page runs over, rather than moving on forever).
   void Place(const TReportBand &design, int row) {
     TReportBand band = design;
     if (m_report.m_beginBand) m_report.m_beginBand(band, m_y);
@@ -120,17 +94,32 @@ class TReport::Builder {
     texts.reserve(band.objects.size());
     for (const TReportObject &object : band.objects) texts.push_back(Resolve(object.text));
     const qreal height = Fit(band, texts);
+    std::vector<TPreparedObject> objects;
+    objects.reserve(band.objects.size());
+    for (size_t i = 0; i < band.objects.size(); ++i)
+      objects.push_back(Prepared(band.objects[i], texts[i]));
 
+    TBandSplit rest(std::move(objects), height);
     const bool flowing = band.type != TBandType::PageHeader && band.type != TBandType::PageFooter;
-    if (flowing && m_y + height > m_limit && m_y > m_pageStart) {
+    while (flowing && m_y + rest.Height() > m_limit) {
+      const qreal cut = rest.CutWithin(m_limit - m_y);
+      if (cut <= 0 && m_y <= m_pageStart) break;
+      if (cut > 0) Put(band.type, row, rest.TakeTop(cut), cut);
       EndPage();
       NewPage();
     }
+    Put(band.type, row, rest.Objects(), rest.Height());
+  }
+
+  // Puts a band (or a piece of one) of height at the running position.
+  void Put(TBandType type, int row, std::vector<TPreparedObject> objects, qreal height) {
     TPreparedPage &page = m_report.m_pages.back();
     const QPointF origin(m_left, m_y);
-    page.bands.push_back({band.type, QRectF(origin, QSizeF(BandWidth(), height)), row});
-    for (size_t i = 0; i < band.objects.size(); ++i)
-      page.objects.push_back(Prepared(band.objects[i], texts[i], origin));
+    page.bands.push_back({type, QRectF(origin, QSizeF(BandWidth(), height)), row});
+    for (TPreparedObject &object : objects) {
+      object.rect.translate(origin);
+      page.objects.push_back(std::move(object));
+    }
     m_y += height;
   }
 
@@ -150,15 +139,17 @@ class TReport::Builder {
     return height;
   }
 
-  TPreparedObject Prepared(const TReportObject &object, const QString &text, QPointF origin) {
+  // object with its text, placed at the band's top left corner.
+  static TPreparedObject Prepared(const TReportObject &object, const QString &text) {
     TPreparedObject placed;
     placed.kind = object.kind;
     placed.name = object.name;
-    placed.rect = object.rect.translated(origin);
+    placed.rect = object.rect;
     placed.text = text;
     placed.font = object.font;
     placed.align = object.align;
     placed.wordWrap = object.wordWrap;
+    placed.stretch = object.stretch;
     placed.frame = object.frame;
     placed.lineWidth = object.lineWidth;
     placed.picture = object.picture;

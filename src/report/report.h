@@ -3,9 +3,11 @@
 //   page 1: report title, then page header; every further page: page header;
 //   one master-data band per data row (First, Next until Eof); the summary
 //   after the last row; the page footer at the bottom of every page.
-// A band that does not fit above the footer starts a new page (with the
-// page header again). Text placeholders [name] are answered by the get-value
-// callback; [PAGE#] and [TOTALPAGES] are the page number and page count.
+// A band that does not fit above the footer goes on over the next pages
+// (each with the page header again), cut between text lines (bandsplit.h);
+// one that cannot be cut there starts a new page whole. Text placeholders
+// [name] are answered by the get-value callback; [PAGE#] and [TOTALPAGES]
+// are the page number and page count.
 // The begin-band callback sees each band instance before it is placed and
 // may change its height and its objects (height, frame) for that instance
 // only. Prepared pages are kept in units (1/96 inch) and render to any
@@ -30,14 +32,15 @@ struct TPreparedObject {
   TReportFont font;
   Qt::Alignment align;
   bool wordWrap = false;
+  bool stretch = false;
   TFrameSides frame;
   qreal lineWidth = 1;
   QImage picture;
   std::shared_ptr<const TQrCode> qr;
 };
 
-// Where one band instance went; row is the 0-based data row of a
-// master-data band, -1 for the others.
+// Where one band instance, or one piece of it, went; row is the 0-based
+// data row of a master-data band, -1 for the others.
 struct TPreparedBand {
   TBandType type = TBandType::MasterData;
   QRectF rect;

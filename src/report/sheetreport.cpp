@@ -30,6 +30,24 @@ std::optional<TReportLayout> StoredLayout(TReportTemplate &stored, QString *why)
   }
 }
 
+// The remark memo becomes lines × (4 + font size) high. What lies under it
+// in its band (the signature line) moves down by as much, or the remark
+// would be written over it.
+void GrowPlanNote(TReportLayout &layout, int lines) {
+  for (TReportBand &band : layout.bands) {
+    TReportObject *note = band.FindObject(QStringLiteral("mmPlanNote"));
+    if (!note) continue;
+    const qreal bottom = note->rect.bottom();
+    note->rect.setHeight(lines * (4 + note->font.pixelSize));
+    const qreal growth = qMax<qreal>(0, note->rect.bottom() - bottom);
+    for (TReportObject &object : band.objects)
+      if (&object != note && object.rect.normalized().top() >= bottom)
+        object.rect.translate(0, growth);
+    band.height += growth;
+    return;
+  }
+}
+
 }  // namespace
 
 QString TemplateFile(const QString &baseName) {
@@ -72,10 +90,7 @@ TSheetReport::TSheetReport(const TSheetSource &sheet, TReportLayout layout)
 
 std::unique_ptr<TSheetReport> TSheetReport::ForPlan(const TPlanSheet &sheet, TReportLayout layout) {
   const int lines = int(sheet.remarkLines.size());
-  if (lines > kPlanNoteLines) {
-    if (TReportObject *note = layout.FindObject(QStringLiteral("mmPlanNote")))
-      note->rect.setHeight(lines * (4 + note->font.pixelSize));
-  }
+  if (lines > kPlanNoteLines) GrowPlanNote(layout, lines);
   return std::unique_ptr<TSheetReport>(new TSheetReport(sheet, std::move(layout)));
 }
 

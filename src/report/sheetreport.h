@@ -29,7 +29,7 @@ TReportLayout LoadSheetLayout(const QString &templateName, const QString &fileNa
 class TSheetReport {
  public:
   // The plan sheet: a remark of more than 4 lines makes "mmPlanNote"
-  // lines × (4 + font size) high.
+  // lines × (4 + font size) high, and moves what is under it down.
   static std::unique_ptr<TSheetReport> ForPlan(const TPlanSheet &sheet, TReportLayout layout);
   // The tube sheet: each row 18 or 32 high, "mmGap" framed left and right,
   // and at the bottom on the last row.

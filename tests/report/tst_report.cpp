@@ -1,6 +1,6 @@
 // The band report engine: layouts read and written, pages prepared
-// (heights, page breaks, repeated headers, page numbers), QR codes that
-// decode.
+// (heights, page breaks, repeated headers, page numbers, bands taller than
+// the room left going on over the next pages), QR codes that decode.
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "report/report.h"
+#include "report/textbox.h"
 
 namespace {
 
@@ -36,9 +37,11 @@ const QByteArray kLayout = R"({
 
 // Rows 0 … count-1 through the data-source callbacks.
 struct Rows {
+  explicit Rows(int rows) : count(rows) {}
   int count = 0;
   int at = 0;
   QHash<int, QString> notes;
+  QString memo;
   TReportDataSource Source() {
     return {[this] { at = 0; }, [this] { ++at; }, [this] { return at >= count; }};
   }
@@ -63,6 +66,7 @@ std::unique_ptr<TReport> MakeReport(Rows &rows) {
   report->SetGetValue([&rows](const QString &name) -> std::optional<QString> {
     if (name == "row") return QString::number(rows.at + 1);
     if (name == "note") return rows.notes.value(rows.at);
+    if (name == "memo") return rows.memo;
     if (name == "title") return QStringLiteral("络筒生产计划单");
     return std::nullopt;
   });
@@ -79,6 +83,8 @@ class TestReport : public QObject {
   void beginBandChangesOneInstance();
   void wrappedTextStretchesTheRow();
   void wrappedTextStaysInsideItsBox();
+  void tallBandsGoOnOverPages_data();
+  void tallBandsGoOnOverPages();
   void layoutRoundTrip();
   void badLayouts_data();
   void badLayouts();
@@ -179,6 +185,72 @@ void TestReport::wrappedTextStretchesTheRow() {
   QCOMPARE(ObjectAt(page, "note", top)->rect.bottom(), masters[0]->rect.bottom());
   QCOMPARE(masters[1]->rect.height(), 20.0);
   QCOMPARE(BandsOf(page, TBandType::Summary)[0]->rect.height(), 102.0);
+}
+
+// A remark memo of 100 lines after 10 rows, and a row whose note wraps
+// onto some 40 lines after 40 rows: neither fits the room left, so each
+// goes on over the next pages, cut between its lines. Every line shows
+// once, inside its box and above the footer; a cut box is closed on both
+// sides of the cut; a line drawn down the memo is cut with it.
+void TestReport::tallBandsGoOnOverPages_data() {
+  QTest::addColumn<int>("rows");
+  QTest::addColumn<QString>("object");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("pages");
+  QStringList memo;
+  for (int i = 1; i <= 100; ++i) memo.append(QStringLiteral("备注第%1行").arg(i));
+  QTest::newRow("remark memo") << 10 << "mmPlanNote" << memo.join('\n') << 3;
+  QTest::newRow("wrapped row") << 41 << "note" << QString(150, QChar(0x5B57)) << 2;
+}
+
+void TestReport::tallBandsGoOnOverPages() {
+  QFETCH(int, rows);
+  QFETCH(QString, object);
+  QFETCH(QString, text);
+  QFETCH(int, pages);
+  const bool memo = object == "mmPlanNote";
+  Rows data{rows};
+  if (memo)
+    data.memo = text;
+  else
+    data.notes[rows - 1] = text;
+  auto report = MakeReport(data);
+  TReportBand &summary = *report->Layout().Band(TBandType::Summary);
+  TReportObject &note = summary.objects[0];
+  note.rect.setHeight(memo ? 100 * 20 : 40);
+  note.frame = {true, false, true, true, 1};
+  TReportObject rule;  // drawn upwards
+  rule.kind = TObjectKind::Line;
+  rule.rect = QRectF(QPointF(710, note.rect.bottom()), QPointF(710, 0));
+  summary.objects.push_back(rule);
+  QVERIFY(report->PrepareReport());
+  QCOMPARE(report->PageCount(), pages);
+
+  const qreal footerTop = 1122.67 - 38 - 24;
+  QStringList pieces;
+  QList<TFrameSides> frames;
+  qreal ruleLength = 0;
+  for (const TPreparedPage &page : report->Pages()) {
+    for (const TPreparedBand &band : page.bands)
+      if (band.type != TBandType::PageFooter) QVERIFY(band.rect.bottom() <= footerTop + 0.01);
+    for (const TPreparedObject &placed : page.objects) {
+      if (placed.kind == TObjectKind::Line) ruleLength += placed.rect.normalized().height();
+      for (const TTextLine &line : PlacedLines(placed))
+        QVERIFY2(line.top >= placed.rect.top() - 0.5 && line.Bottom() <= placed.rect.bottom() + 0.5,
+                 qPrintable(placed.text));
+      if (placed.name != object || placed.text.isEmpty()) continue;
+      pieces.append(placed.text);
+      frames.append(placed.frame);
+    }
+  }
+  QCOMPARE(pieces.size(), pages);
+  QCOMPARE(pieces.join(memo ? QStringLiteral("\n") : QString()), text);
+  const bool ownBottom = memo;  // the note's cell is framed right only
+  for (int i = 0; i < frames.size(); ++i) {
+    QCOMPARE(frames[i].top, i > 0);
+    QCOMPARE(frames[i].bottom, i < frames.size() - 1 || ownBottom);
+  }
+  QCOMPARE(ruleLength, memo ? 2000.0 : 40.0);
 }
 
 void TestReport::layoutRoundTrip() {

@@ -1,14 +1,19 @@
 // The winding plan's sheets: the plan sheet's lines and variables, the
-// tube sheet's row heights and gap borders, the remark height, the layout
-// refresh from template/, the recorded print as one unit, and the PDF of
+// tube sheet's row heights and gap borders, the remark height and a remark
+// running over pages, the layout refresh from template/, the recorded
+// print as one unit (two terminals at once included), and the PDF of
 // korvane-cli read back through pdftotext and zbarimg.
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
+#include "core/appclock.h"
 #include "data/dm.h"
 #include "production/bfplan.h"
 #include "production/bfplanrows.h"
@@ -95,13 +100,44 @@ QString PdfText(const QString &pdf) {
 
 int Count(const PlanFixture &f, const QString &sql) { return f.db.QueryApp(sql).toInt(); }
 
+// A word of a PDF page as pdftotext -bbox gives it, in points from the
+// page's top.
+struct PdfWord {
+  int page = 0;
+  qreal top = 0;
+  qreal bottom = 0;
+  QString text;
+};
+
+std::vector<PdfWord> PdfWords(const QString &pdf) {
+  const QString html = Run("pdftotext", {"-bbox", pdf, "-"});
+  static const QRegularExpression tag(
+      QStringLiteral("<page |<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" "
+                     "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  std::vector<PdfWord> words;
+  int page = 0;
+  for (auto it = tag.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    if (match.captured(0) == QStringLiteral("<page ")) {
+      ++page;
+      continue;
+    }
+    words.push_back({page, match.captured(1).toDouble(), match.captured(2).toDouble(),
+                     match.captured(3).normalized(QString::NormalizationForm_KC)});
+  }
+  return words;
+}
+
 }  // namespace
 
 class TestSheets : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() { UsePrivateDataFolder(); }
-  void cleanup() { FreeProductionData(); }
+  void cleanup() {
+    SetClockForTests(nullptr);
+    FreeProductionData();
+  }
 
   // 5 plan rows and 3 blank ones: 8 data lines numbered "  1" … "  8",
   // the row variables empty on lines 6 … 8; an edited note is printed.
@@ -135,7 +171,7 @@ class TestSheets : public QObject {
   }
 
   // The remark memo keeps its 68 units up to 4 lines; 6 lines of the 13 px
-  // font make it 6 × 17 = 102.
+  // font make it 6 × 17 = 102, and what is under it moves down.
   void planNoteHeight_data() {
     QTest::addColumn<int>("lines");
     QTest::addColumn<qreal>("height");
@@ -148,9 +184,54 @@ class TestSheets : public QObject {
     TPlanSheet sheet;
     for (int i = 0; i < lines; ++i) sheet.remarkLines.append(QStringLiteral("第%1行").arg(i));
     auto report = TSheetReport::ForPlan(sheet, TReportLayout::LoadFile(SourceTemplate("lt_plan")));
-    QCOMPARE(report->Report().Layout().FindObject("mmPlanNote")->rect.height(), height);
+    const TReportBand &summary = *report->Report().Layout().Band(TBandType::Summary);
+    const QRectF note = report->Report().Layout().FindObject("mmPlanNote")->rect;
+    QCOMPARE(note.height(), height);
+    // The signature line keeps its designed distance under the remark.
+    QCOMPARE(summary.objects.back().rect.top(), note.bottom() + 14);
     QVERIFY(report->Prepare());
     QVERIFY(sheet.Value("plan_note", 0)->endsWith(QStringLiteral("第%1行\n").arg(lines - 1)));
+  }
+
+  // 100 remark lines run over more pages: in the PDF every line shows once,
+  // above its page's footer, and the signature line comes after the last.
+  void longRemarkGoesOnOverPages() {
+    PlanFixture f;
+    PlanDay(f);
+    Plans plans(f);
+    TPlanSheet sheet = plans.Sheet();
+    for (int i = 1; i <= 100; ++i) sheet.remarkLines.append(QStringLiteral("备注第%1行").arg(i));
+    auto report = TSheetReport::ForPlan(sheet, TReportLayout::LoadFile(SourceTemplate("lt_plan")));
+    QVERIFY(report->Prepare());
+    const int pages = report->Report().PageCount();
+    QVERIFY(pages > 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("plan.pdf");
+    QVERIFY(report->Report().WritePdf(pdf));
+
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    QHash<int, qreal> footerTop;  // page → top of "第n页"
+    for (const PdfWord &word : words)
+      if (word.text == QStringLiteral("第%1页").arg(word.page)) footerTop[word.page] = word.top;
+    QCOMPARE(footerTop.size(), pages);
+    static const QRegularExpression remark(QStringLiteral("^备注第(\\d+)行$"));
+    QList<int> printed;
+    PdfWord last;
+    for (const PdfWord &word : words) {
+      const QRegularExpressionMatch match = remark.match(word.text);
+      if (!match.hasMatch()) continue;
+      printed.append(match.captured(1).toInt());
+      QVERIFY2(word.bottom <= footerTop[word.page], qPrintable(word.text));
+      last = word;
+    }
+    QCOMPARE(printed.size(), 100);
+    for (int i = 0; i < 100; ++i) QCOMPARE(printed[i], i + 1);
+    const auto signature = std::find_if(words.begin(), words.end(), [](const PdfWord &word) {
+      return word.text.startsWith(QStringLiteral("制表"));
+    });
+    QVERIFY(signature != words.end());
+    QVERIFY(signature->page > last.page ||
+            (signature->page == last.page && signature->top >= last.bottom));
   }
 
   // Two different planned flags: 32 units; one flag on each side: 18; no
@@ -254,20 +335,27 @@ class TestSheets : public QObject {
 
   // First print: the sheet says 1, the rows store 0, the plan is marked and
   // the head counts stored (blanks around "12" ignored). A second print
-  // replaces the rows of the same date, title and version and says 2.
+  // replaces the rows of the same date, title and version and says 2. Each
+  // sheet gives the time it went to the printer, not the time the preview
+  // opened.
   void printsAreRecorded() {
     PlanFixture f;
     PlanDay(f);
     Plans plans(f);
+    QDateTime clock(f.date, QTime(8, 0));
+    SetClockForTests([&clock] { return clock; });
     TPlanSheet sheet = plans.Sheet();
     sheet.leaders = {"张三", "李四", "王五", "张三", "李四"};
     sheet.headCounts = {" 12 ", "8", "7", "6", "5"};
     sheet.remarkLines = {"注意一", "注意二"};
     QList<int> spooled;
+    QStringList times;
     auto spool = [&](const TPlanSheet &s) {
       spooled.append(s.printNum);
+      times.append(*s.Value("print_time", 0));
       return true;
     };
+    clock = clock.addSecs(7 * 60);
     QVERIFY(TPlanPrint(*plans.bf, *plans.lt, kWorkshop).Run(sheet, spool));
     QCOMPARE(sheet.QrText().split('\n').value(3), QStringLiteral("打印:1"));
     QCOMPARE(plans.bf->PrintNum(), 1);
@@ -282,23 +370,52 @@ class TestSheets : public QObject {
              QStringLiteral("0张三12,1李四8,2王五7,3张三6,4李四5"));
     QVERIFY(plans.lt->Attendances().At(0)->AttId > 0);
 
+    clock = clock.addSecs(60 * 60);
     QVERIFY(TPlanPrint(*plans.bf, *plans.lt, kWorkshop).Run(sheet, spool));
     QCOMPARE(spooled, QList<int>({1, 2}));
+    QCOMPARE(times, QStringList({"2024-05-10 08:07", "2024-05-10 09:07"}));
     QCOMPARE(Count(f, "select count(*) from printed_lt_plan"), 6);
     QCOMPARE(Count(f, "select min(print_num) from printed_lt_plan"), 1);
     QCOMPARE(Count(f, "select count(*) from attendance_master"), 5);
   }
 
   // Two terminals that loaded the plan before either printed get 1 and 2:
-  // the count comes from the database, not from memory.
+  // the second starts while the first holds the date, waits for its commit
+  // and reads the count it left.
   void twoTerminalsGetDifferentNumbers() {
     PlanFixture f;
     PlanDay(f);
     Plans first(f), second(f);
     TPlanSheet a = first.Sheet(), b = second.Sheet();
     auto spool = [](const TPlanSheet &) { return true; };
-    QVERIFY(TPlanPrint(*first.bf, *first.lt, kWorkshop).Run(a, spool));
-    QVERIFY(TPlanPrint(*second.bf, *second.lt, kWorkshop).Run(b, spool));
+    std::thread other;
+    std::atomic<bool> otherDone = false;
+    QString otherError;
+    bool waited = false;
+    auto spoolWhileTheOtherStarts = [&](const TPlanSheet &) {
+      other = std::thread([&] {
+        try {
+          TPlanPrint(*second.bf, *second.lt, kWorkshop).Run(b, spool);
+        } catch (const EKorvaneError &e) {
+          otherError = e.Message();
+        }
+        fmDM().CloseThreadConnections();
+        otherDone = true;
+      });
+      waited = QTest::qWaitFor(
+                   [&] {
+                     return otherDone || Count(f,
+                                               "select count(*) from information_schema.innodb_trx "
+                                               "where trx_state='LOCK WAIT'") > 0;
+                   },
+                   30000) &&
+               !otherDone;
+      return true;
+    };
+    QVERIFY(TPlanPrint(*first.bf, *first.lt, kWorkshop).Run(a, spoolWhileTheOtherStarts));
+    other.join();
+    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+    QVERIFY2(waited, "the second print did not wait for the first");
     QCOMPARE(a.printNum, 1);
     QCOMPARE(b.printNum, 2);
     QCOMPARE(Count(f, "select max(has_printed) from bf_plan_from_erp"), 2);
@@ -306,17 +423,19 @@ class TestSheets : public QObject {
 
   // A failure on the last inserted row, or a job the spooler refused,
   // leaves no rows, no attendance, no mark, and the plans in memory as
-  // they were.
+  // they were. Without a workshop (no department chosen) nothing is tried:
+  // the attendance would belong to every department.
   void failedPrintRecordsNothing_data() {
-    QTest::addColumn<bool>("insertFails");
-    QTest::newRow("insert fails on the remark row") << true;
-    QTest::newRow("spooler refuses") << false;
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("insert fails on the remark row") << "insert";
+    QTest::newRow("spooler refuses") << "spooler";
+    QTest::newRow("no workshop") << "workshop";
   }
   void failedPrintRecordsNothing() {
-    QFETCH(bool, insertFails);
+    QFETCH(QString, fault);
     PlanFixture f;
     PlanDay(f);
-    if (insertFails)
+    if (fault == "insert")
       f.db.ExecApp(
           "DELIMITER //\ncreate trigger tr_refuse_remark before insert on printed_lt_plan for "
           "each row begin if new.nylon = '备注' then signal sqlstate '45000' set message_text = "
@@ -329,14 +448,20 @@ class TestSheets : public QObject {
     bool spooled = false;
     auto spool = [&](const TPlanSheet &) {
       spooled = true;
-      return insertFails;
+      return fault == "insert";
     };
-    TPlanPrint print(*plans.bf, *plans.lt, kWorkshop);
-    if (insertFails)
-      QVERIFY_THROWS_EXCEPTION(EKorvaneError, print.Run(sheet, spool));
-    else
+    TPlanPrint print(*plans.bf, *plans.lt, fault == "workshop" ? QString() : kWorkshop);
+    if (fault == "spooler") {
       QVERIFY(!print.Run(sheet, spool));
-    QVERIFY(spooled);
+    } else {
+      try {
+        print.Run(sheet, spool);
+        QFAIL("no error");
+      } catch (const EKorvaneError &e) {
+        if (fault == "workshop") QCOMPARE(e.Message(), QStringLiteral("没有选择部门，不能打印"));
+      }
+    }
+    QCOMPARE(spooled, fault != "workshop");
     QCOMPARE(Count(f, "select count(*) from printed_lt_plan"), 0);
     QCOMPARE(Count(f, "select count(*) from attendance_master"), 0);
     QCOMPARE(Count(f, "select max(has_printed) from bf_plan_from_erp"), 0);

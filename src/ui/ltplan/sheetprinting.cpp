@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <optional>
 
+#include "core/appclock.h"
 #include "core/format.h"
 #include "core/messagebox.h"
 #include "gui/printpreviewer.h"
@@ -98,6 +99,12 @@ bool PreviewPlanSheet(const TPlanSheet &shown, TBFPlan &bfPlan, TLTPlan &ltPlan,
     report->Prepare();
     recorded = true;
     return true;
+  };
+  // The sheet says when it was put out, not when the preview opened.
+  document.beforeExport = [&] {
+    sheet.printTime = Now();
+    report = TSheetReport::ForPlan(sheet, *layout);
+    report->Prepare();
   };
   TfmPrintPreviewer window(document, parent);
   window.Execute(kCaption);

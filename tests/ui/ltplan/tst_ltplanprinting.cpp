@@ -1,8 +1,9 @@
 // The print buttons of "络筒计划" against the private MariaDB and the private
 // CUPS scheduler of scripts/test: the refusals of an empty day, the plan
 // sheet recorded in the order and with the notes the page shows, and the
-// tube sheet in a sorted grid's order, recording nothing. What the queue
-// received is read back with pdftotext.
+// tube sheet in a sorted grid's order, recording nothing; the time a
+// sheet gives is when it was printed or exported. What the queue received
+// is read back with pdftotext.
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -12,13 +13,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
 
+#include "core/appclock.h"
 #include "core/appconfig.h"
+#include "gui/printpreviewer.h"
 #include "ltplantest.h"
 #include "production/bfplan.h"
 #include "production/ltplanrows.h"
@@ -77,9 +81,7 @@ void ThreeMachineDay(PlanFixture &f) {
 
 class TestLTPlanPrinting : public TPlanScreenTest {
   Q_OBJECT
-  void click(const char *button) {
-    QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton);
-  }
+  void click(const char *button) { QTest::mouseClick(child<QToolButton>(button), Qt::LeftButton); }
   // Sorts a grid by column, descending (the second header click).
   void sortDescending(const char *gridName, int column) {
     QHeaderView *header = child<QTableWidget>(gridName)->horizontalHeader();
@@ -110,6 +112,7 @@ class TestLTPlanPrinting : public TPlanScreenTest {
     m_day = std::make_unique<PlanFixture>();
   }
   void cleanup() {
+    SetClockForTests(nullptr);
     m_screen.reset();
     m_day.reset();
     FreeProductionData();
@@ -217,6 +220,40 @@ class TestLTPlanPrinting : public TPlanScreenTest {
     QCOMPARE(boxes.requests[0].text, QStringLiteral("请先在左边选择部门，再打印"));
     QCOMPARE(m_day->db.QueryApp("select count(*) from attendance_master"), QStringLiteral("0"));
     QCOMPARE(m_day->db.QueryApp("select count(*) from printed_lt_plan"), QStringLiteral("0"));
+  }
+
+  // The preview opens at 08:00; the PDF exported at 09:30 and the sheet
+  // printed at 10:45 each give their own time.
+  void theSheetGivesTheTimeItWasPutOut() {
+    ThreeMachineDay(*m_day);
+    TMessageResponder boxes;
+    OpenOnDay();
+    click("sbtLTPlan");
+    fillAttendance();
+    QDateTime clock(m_day->date, QTime(8, 0));
+    SetClockForTests([&clock] { return clock; });
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("plan.pdf");
+    const int before = int(PrintQueueJobs().size());
+
+    WhenPreviewOpens([&](QDialog &preview) {
+      auto *previewer = qobject_cast<TfmPrintPreviewer *>(&preview);
+      QVERIFY(previewer);
+      previewer->askPdfFileName = [&pdf](const QString &) { return pdf; };
+      clock.setTime(QTime(9, 30));
+      preview.findChild<QPushButton *>(QStringLiteral("sbtExportPdf"))->click();
+      clock.setTime(QTime(10, 45));
+      ClickPrint(preview);
+    });
+    click("sbtPrintLTPlan");
+
+    QVERIFY2(boxes.requests.isEmpty(), qPrintable(boxes.requests.value(0).text));
+    const QString day = m_day->date.toString(Qt::ISODate);
+    const QString exported = RunForText("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY2(exported.contains(day + QStringLiteral(" 09:30")), qPrintable(exported));
+    const QString job = JobText(before);
+    QVERIFY2(job.contains(day + QStringLiteral(" 10:45")), qPrintable(job));
+    QVERIFY(!exported.contains(QStringLiteral("08:00")) && !job.contains(QStringLiteral("08:00")));
   }
 
   // The tube sheet walks the covering plan grid as sorted (machines 103,
