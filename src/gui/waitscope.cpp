@@ -1,5 +1,6 @@
 #include "gui/waitscope.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QList>
@@ -73,11 +74,14 @@ class TInputGate : public QObject {
   }
 
   // Lets the queued window-system events through this filter now: input
-  // is dropped, everything else (paints, geometry) is done. The second
-  // pass takes what a loop that excluded input left in Qt's own queue: the
-  // event dispatcher would hand it out only after the next new event.
+  // is dropped, everything else (paints, geometry) is done. Input that a
+  // loop excluding it left behind (in Qt's own queue, or the X connection's)
+  // is handed out only after a wake-up of the event dispatcher, and the
+  // last call takes what is still in Qt's queue.
   void DropPendingInput() {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return;
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+      dispatcher->wakeUp();
     QCoreApplication::processEvents();
     QWindowSystemInterface::sendWindowSystemEvents(QEventLoop::AllEvents);
   }
