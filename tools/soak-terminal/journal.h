@@ -1,0 +1,45 @@
+#pragma once
+// TJournal: the terminal's record of its operations, one JSON object a line
+// (appended and flushed per line, so a killed terminal leaves whole lines):
+//   {"kind", "start", "end" (ISO 8601 UTC with ms), "outcome" ("done" or
+//    "failed"), "message" (what the user would have been shown), "terminal",
+//    and the ids the operation touched: "date", "version", "print_num",
+//    "card_id", "job_name" (absent when not touched)}
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The ids an operation touched.
+struct TTouched {
+  QDate date;
+  std::optional<int> version;   // the covering plan's plan_num
+  std::optional<int> printNum;  // the print count after a recorded print
+  std::optional<qint32> cardId;
+  QString jobName;
+  QStringList notes;  // load errors the screen would list; the work went on
+};
+
+struct TJournalEntry {
+  QString kind;
+  QDateTime start;
+  QDateTime end;
+  bool done = false;
+  QString message;
+  TTouched touched;
+};
+
+class TJournal {
+ public:
+  TJournal(const QString &fileName, const QString &terminal);
+  // False when the file cannot be opened for appending.
+  bool Open();
+  QString ErrorText() const { return m_file.errorString(); }
+  void Append(const TJournalEntry &entry);
+
+ private:
+  QFile m_file;
+  QString m_terminal;
+};
