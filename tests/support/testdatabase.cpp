@@ -1,13 +1,14 @@
 #include "support/testdatabase.h"
 
-#include "data/connectionsettings.h"
-#include "data/dm.h"
-
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include "data/connectionsettings.h"
+#include "data/dm.h"
 
 namespace {
 QAtomicInt counter;
@@ -71,7 +72,9 @@ QStringList TestDatabase::ClientArgs() {
 
 TestDatabase::TestDatabase() {
   if (!Available()) qFatal("no private MariaDB: run the tests through scripts/test");
-  const QString tag = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddOrdered(1));
+  const QString tag = QStringLiteral("%1_%2")
+                          .arg(QCoreApplication::applicationPid())
+                          .arg(counter.fetchAndAddOrdered(1));
   const QString base = QCoreApplication::applicationName().isEmpty()
                            ? QStringLiteral("t")
                            : QCoreApplication::applicationName().left(20);
@@ -90,7 +93,8 @@ TestDatabase::TestDatabase() {
 
 TestDatabase::~TestDatabase() {
   fmDM().CloseThreadConnections();
-  runClient(QString(), QStringLiteral("DROP DATABASE IF EXISTS `%1`; DROP DATABASE IF EXISTS `%2`;").arg(m_app, m_erp));
+  runClient(QString(), QStringLiteral("DROP DATABASE IF EXISTS `%1`; DROP DATABASE IF EXISTS `%2`;")
+                           .arg(m_app, m_erp));
 }
 
 void TestDatabase::ExecApp(const QString &sql) const { runClient(m_app, sql); }
@@ -102,5 +106,28 @@ void TestDatabase::SourceFile(const QString &database, const QString &path) cons
   runClient(database, QString::fromUtf8(f.readAll()));
 }
 
-QString TestDatabase::QueryApp(const QString &sql) const { return runClient(m_app, sql, true).section(QLatin1Char('\n'), 0, 0); }
-QString TestDatabase::QueryErp(const QString &sql) const { return runClient(m_erp, sql, true).section(QLatin1Char('\n'), 0, 0); }
+QString TestDatabase::QueryApp(const QString &sql) const {
+  return runClient(m_app, sql, true).section(QLatin1Char('\n'), 0, 0);
+}
+QString TestDatabase::QueryErp(const QString &sql) const {
+  return runClient(m_erp, sql, true).section(QLatin1Char('\n'), 0, 0);
+}
+
+// The generator takes plain database names only; the test databases' names
+// are put in afterwards.
+void TestDatabase::LoadDemo(int cards, const QDate &date) const {
+  QProcess generator;
+  generator.start(QStringLiteral("python3"),
+                  {SourceDir() + "/db/demo/generate.py", "--cards", QString::number(cards),
+                   "--date", date.toString(Qt::ISODate), "--app-db", "kvdemoapp", "--erp-db",
+                   "kvdemoerp", "--logins", "/dev/null"});
+  QVERIFY(generator.waitForFinished(120000));
+  QVERIFY2(generator.exitCode() == 0, generator.readAllStandardError().constData());
+  QString text = QString::fromUtf8(generator.readAllStandardOutput());
+  text.replace("`kvdemoapp`", '`' + m_app + '`').replace("`kvdemoerp`", '`' + m_erp + '`');
+  QTemporaryFile sql;
+  QVERIFY(sql.open());
+  sql.write(text.toUtf8());
+  sql.close();
+  SourceFile(m_app, sql.fileName());
+}

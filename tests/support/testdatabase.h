@@ -7,6 +7,7 @@
 // and closes the calling thread's connections, so the next statement uses
 // the new databases; the destructor drops both. Each test case that needs
 // clean rows makes its own.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -42,6 +43,9 @@ class TestDatabase {
   void ExecApp(const QString &sql) const;
   void ExecErp(const QString &sql) const;
   void SourceFile(const QString &database, const QString &path) const;
+  // Fills both databases with the demo generator's data (db/demo): `cards`
+  // tech cards and the plans around `date`; fails the test on error.
+  void LoadDemo(int cards, const QDate &date) const;
   // A single value read through the client (first column of the first row).
   QString QueryApp(const QString &sql) const;
   QString QueryErp(const QString &sql) const;

@@ -11,11 +11,11 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
+#include "support/childprocess.h"
 #include "support/erpserviceprocess.h"
 #include "support/printqueue.h"
 #include "support/testdatabase.h"
@@ -32,25 +32,6 @@ constexpr int kWaitMs = 300000;  // a hung terminal, not a timing check
 
 QString Env(const char *name) { return qEnvironmentVariable(name); }
 
-// The demo generator's SQL with the test databases' names put in.
-void LoadDemoData(const TestDatabase &db, const QTemporaryDir &dir) {
-  QProcess generator;
-  generator.start(QStringLiteral("python3"),
-                  {TestDatabase::SourceDir() + "/db/demo/generate.py", "--cards", "120", "--date",
-                   kDemoDate.toString(Qt::ISODate), "--app-db", "kvdemoapp", "--erp-db",
-                   "kvdemoerp", "--logins", "/dev/null"});
-  QVERIFY(generator.waitForFinished(120000));
-  QVERIFY2(generator.exitCode() == 0, generator.readAllStandardError().constData());
-  QString text = QString::fromUtf8(generator.readAllStandardOutput());
-  text.replace("`kvdemoapp`", '`' + db.AppName() + '`')
-      .replace("`kvdemoerp`", '`' + db.ErpName() + '`');
-  QFile sql(dir.filePath("demo.sql"));
-  QVERIFY(sql.open(QIODevice::WriteOnly));
-  sql.write(text.toUtf8());
-  sql.close();
-  db.SourceFile(db.AppName(), sql.fileName());
-}
-
 struct TTerminal {
   QString name;
   QString journal;
@@ -61,6 +42,7 @@ void Start(TTerminal &terminal, const QTemporaryDir &dir, int seed, const QStrin
   terminal.journal = dir.filePath(terminal.name + ".jsonl");
   QDir(dir.path()).mkdir(terminal.name);
   terminal.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  EndWithThisProcess(terminal.process);
   terminal.process.start(
       QStringLiteral(SOAK_TERMINAL_PATH),
       QStringList{"--seed", QString::number(seed), "--operations", QString::number(kOperations),
@@ -184,7 +166,7 @@ class TestSoakTerminal : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     TestDatabase db;
-    LoadDemoData(db, dir);
+    db.LoadDemo(120, kDemoDate);
     TErpService service(QStringLiteral(ERP_SERVICE_PATH), {});
     QVERIFY(service.Port() != 0);
 
@@ -224,7 +206,7 @@ class TestSoakTerminal : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     TestDatabase db;
-    LoadDemoData(db, dir);
+    db.LoadDemo(120, kDemoDate);
     PointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(ClosedPort()));
 
     TTerminal terminal;

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
-#include <QTemporaryFile>
 #include <QtTest>
 
 #include "core/appconfig.h"
@@ -63,23 +62,7 @@ class TestLTPlanCli : public QObject {
   void screenAndCliShowTheSameDay() {
     QVERIFY(TestDatabase::Available());
     TestDatabase db;
-    // The generator takes plain names only; the test databases' names are
-    // put in afterwards.
-    QProcess generator;
-    generator.start(QStringLiteral("python3"),
-                    {TestDatabase::SourceDir() + "/db/demo/generate.py", "--cards", "120", "--date",
-                     kDemoDate.toString(Qt::ISODate), "--app-db", "kvdemoapp", "--erp-db",
-                     "kvdemoerp", "--logins", "/dev/null"});
-    QVERIFY(generator.waitForFinished(120000));
-    QVERIFY2(generator.exitCode() == 0, generator.readAllStandardError().constData());
-    QString text = QString::fromUtf8(generator.readAllStandardOutput());
-    text.replace("`kvdemoapp`", '`' + db.AppName() + '`')
-        .replace("`kvdemoerp`", '`' + db.ErpName() + '`');
-    QTemporaryFile sql;
-    QVERIFY(sql.open());
-    sql.write(text.toUtf8());
-    sql.close();
-    db.SourceFile(db.AppName(), sql.fileName());
+    db.LoadDemo(120, kDemoDate);
 
     TMessageResponder boxes;
     AppConfig().SetValue(QStringLiteral("查看包覆计划.部门"), kFilter);
