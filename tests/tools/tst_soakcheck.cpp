@@ -1,0 +1,283 @@
+// soak-check after a clean run of two soak terminals on the demo databases,
+// the substitute ERP web service and the private CUPS queue: every invariant
+// holds. Then, per invariant, the run's record doctored the way a fault
+// would leave it (a database row changed, a journal line added, a job in
+// the queue): the checker reports that invariant, and only that one.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "support/childprocess.h"
+#include "support/erpserviceprocess.h"
+#include "support/testdatabase.h"
+
+namespace {
+
+const QDate kDemoDate(2030, 3, 10);
+const QDate kFirstDate = kDemoDate.addDays(-6);
+constexpr int kOperations = 14;
+constexpr int kWaitMs = 300000;  // a hung process, not a timing check
+const QStringList kInvariants = {"print-numbers", "mirror-versions", "attendance-records",
+                                 "done-work"};
+const QStringList kTerminals = {"check-a", "check-b"};
+
+QString Env(const char *name) { return qEnvironmentVariable(name); }
+
+// Runs the two terminals to their ends; false when one failed.
+bool RunTerminals(const QTemporaryDir &dir) {
+  QProcess processes[2];
+  for (int i = 0; i < 2; ++i) {
+    QDir(dir.path()).mkdir(kTerminals[i]);
+    processes[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    EndWithThisProcess(processes[i]);
+    processes[i].start(
+        QStringLiteral(SOAK_TERMINAL_PATH),
+        {"--seed", QString::number(11 + i), "--operations", QString::number(kOperations),
+         "--think-ms", "0,50", "--journal", dir.filePath(kTerminals[i] + ".jsonl"), "--name",
+         kTerminals[i], "--home", dir.filePath(kTerminals[i]), "--first-date",
+         kFirstDate.toString(Qt::ISODate), "--dates", "14"});
+  }
+  bool ok = true;
+  for (QProcess &process : processes)
+    ok = process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0 && ok;
+  return ok;
+}
+
+// The scheduler writes a job's control file after it answered: copies the
+// control files once every job named in the journals is among them.
+bool CopyQueue(const QTemporaryDir &dir, const QString &copy) {
+  QDir spool(Env("KORVANE_CUPS_DIR") + "/spool");
+  QByteArray journals;
+  for (const QString &terminal : kTerminals) {
+    QFile file(dir.filePath(terminal + ".jsonl"));
+    if (file.open(QIODevice::ReadOnly)) journals += file.readAll();
+  }
+  QDir(copy).removeRecursively();
+  QDir().mkpath(copy);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    QByteArray queued;
+    for (const QString &name : spool.entryList({"c*"}, QDir::Files)) {
+      QFile file(spool.filePath(name));
+      if (file.open(QIODevice::ReadOnly)) queued += file.readAll();
+    }
+    bool all = true;
+    for (int n = 1; n <= kOperations; ++n)
+      for (const QString &terminal : kTerminals) {
+        const QByteArray job = QStringLiteral("\"%1-%2\"").arg(terminal).arg(n).toUtf8();
+        if (journals.contains(job) && !queued.contains(job.mid(1, job.size() - 2))) all = false;
+      }
+    if (all) {
+      for (const QString &name : spool.entryList({"c*"}, QDir::Files))
+        QFile::copy(spool.filePath(name), copy + "/" + name);
+      return true;
+    }
+    QTest::qWait(100);
+  }
+  return false;
+}
+
+// A control file holding one job name, IPP-encoded as the scheduler does.
+void AddQueuedJob(const QString &spool, const QString &job) {
+  QByteArray data = QByteArray::fromHex("42") + QByteArray::fromHex("0008") + "job-name";
+  const QByteArray name = job.toUtf8();
+  data += char(name.size() >> 8);
+  data += char(name.size() & 0xff);
+  data += name;
+  QFile file(spool + "/c99999");
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(data);
+}
+
+struct TCheckOutput {
+  int exitCode = -1;
+  QStringList lines;
+};
+
+TCheckOutput RunCheck(const QStringList &journals, const QString &spool) {
+  QProcess check;
+  check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  EndWithThisProcess(check);
+  check.start(QStringLiteral(SOAK_CHECK_PATH),
+              QStringList{"--journals"} + journals + QStringList{"--cups-spool", spool});
+  TCheckOutput output;
+  if (!check.waitForFinished(kWaitMs)) return output;
+  output.exitCode = check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;
+  output.lines =
+      QString::fromLocal8Bit(check.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  return output;
+}
+
+// The invariants the output reports failed.
+QStringList Failed(const TCheckOutput &output) {
+  QStringList failed;
+  for (const QString &line : output.lines)
+    for (const QString &name : kInvariants)
+      if (line.startsWith(name + ": FAILED")) failed.append(name);
+  return failed;
+}
+
+}  // namespace
+
+class TestSoakCheck : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    KORVANE_REQUIRE_DATABASE();
+    QVERIFY2(!Env("KORVANE_CUPS_DIR").isEmpty() && !Env("KORVANE_TEST_PRINTER").isEmpty(),
+             "the private CUPS queue is missing");
+    QVERIFY(m_dir.isValid());
+    m_db = std::make_unique<TestDatabase>();
+    m_db->LoadDemo(120, kDemoDate);
+    m_service = std::make_unique<TErpService>(QStringLiteral(ERP_SERVICE_PATH), QStringList{});
+    QVERIFY(m_service->Port() != 0);
+    QVERIFY(RunTerminals(m_dir));
+    QVERIFY(CopyQueue(m_dir, m_dir.filePath("spool")));
+    // The doctored cases need a printed date.
+    m_printDate = m_db->QueryApp(
+        "SELECT plan_date FROM bf_plan_from_erp WHERE has_printed > 0 ORDER BY plan_date LIMIT 1");
+    QVERIFY2(!m_printDate.isEmpty(), "the run printed nothing");
+    m_printCount = m_db->QueryApp(
+        QStringLiteral("SELECT MAX(has_printed) FROM bf_plan_from_erp WHERE plan_date='%1'")
+            .arg(m_printDate));
+    // The version of that print; its rows keep the count before it.
+    m_printVersion = m_db->QueryApp(QStringLiteral("SELECT plan_num FROM printed_lt_plan WHERE "
+                                                   "plan_date='%1' AND print_num=%2-1 LIMIT 1")
+                                        .arg(m_printDate, m_printCount));
+    QVERIFY(!m_printVersion.isEmpty());
+  }
+
+  void reportsTheDoctoredInvariant_data() {
+    QTest::addColumn<QString>(
+        "doctor");  // application SQL; %D a printed date, %K its count, %V its version
+    QTest::addColumn<QString>("undo");
+    QTest::addColumn<QString>("journal");  // lines of a further journal
+    QTest::addColumn<QString>("queued");   // a further job in the queue
+    QTest::addColumn<QString>("failing");  // the invariant reported; none for the clean run
+
+    QTest::newRow("clean run") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "";
+    QTest::newRow("gap in the print numbers")
+        << "UPDATE bf_plan_from_erp SET has_printed=%K+1 WHERE plan_date='%D' AND has_printed=%K"
+        << "UPDATE bf_plan_from_erp SET has_printed=%K WHERE plan_date='%D' AND has_printed=%K+1"
+        << ""
+        << ""
+        << "print-numbers";
+    QTest::newRow("print number reported twice")
+        << ""
+        << ""
+        << R"({"kind":"print-plan","outcome":"done","message":"","terminal":"check-x","date":"%D","version":%V,"print_num":%K})"
+        << ""
+        << "print-numbers";
+    QTest::newRow("stored rows of two prints")
+        << "UPDATE printed_lt_plan SET print_num=print_num+7 WHERE plan_date='%D' AND row_ord=1"
+        << "UPDATE printed_lt_plan SET print_num=print_num-7 WHERE plan_date='%D' AND row_ord=1"
+        << ""
+        << ""
+        << "print-numbers";
+    QTest::newRow("job in the queue nobody reported") << ""
+                                                      << ""
+                                                      << ""
+                                                      << "check-a-99"
+                                                      << "print-numbers";
+    QTest::newRow("machine twice in a version")
+        << "INSERT INTO bf_plan_from_erp (plan_date, machine_num, machine_plan_num_start, "
+           "machine_plan_num, plan_num) SELECT plan_date, machine_num, 0, machine_plan_num, "
+           "plan_num FROM bf_plan_from_erp WHERE plan_date='%D' ORDER BY machine_num LIMIT 1"
+        << "DELETE FROM bf_plan_from_erp WHERE machine_plan_num_start=0"
+        << ""
+        << ""
+        << "mirror-versions";
+    QTest::newRow("version without rows")
+        << "UPDATE bf_plan_from_erp SET plan_num=plan_num+1 WHERE plan_date='%D'"
+        << "UPDATE bf_plan_from_erp SET plan_num=plan_num-1 WHERE plan_date='%D'"
+        << ""
+        << ""
+        << "mirror-versions";
+    QTest::newRow("second attendance record")
+        << "INSERT INTO attendance_master (att_date, dept, att_shift, work_group, plan_nop) "
+           "SELECT att_date, dept, att_shift, work_group, plan_nop FROM attendance_master "
+           "ORDER BY att_id LIMIT 1"
+        << "DELETE FROM attendance_master ORDER BY att_id DESC LIMIT 1"
+        << ""
+        << ""
+        << "attendance-records";
+    QTest::newRow("done print never recorded")
+        << ""
+        << ""
+        << R"({"kind":"print-plan","outcome":"done","message":"","terminal":"check-x","date":"%D","version":99,"print_num":200})"
+        << ""
+        << "done-work";
+    QTest::newRow("failed silently")
+        << ""
+        << ""
+        << R"({"kind":"stats","outcome":"failed","message":"","terminal":"check-x"})"
+        << ""
+        << "done-work";
+    QTest::newRow("done flag without its log")
+        << ""
+        << ""
+        << R"({"kind":"flag","outcome":"done","message":"","terminal":"check-a","start":"2001-01-01T00:00:00.000Z","end":"2001-01-01T00:00:01.000Z","card_id":1})"
+        << ""
+        << "done-work";
+  }
+
+  void reportsTheDoctoredInvariant() {
+    QFETCH(QString, doctor);
+    QFETCH(QString, undo);
+    QFETCH(QString, journal);
+    QFETCH(QString, queued);
+    QFETCH(QString, failing);
+    auto fill = [this](QString text) {
+      return text.replace("%D", m_printDate)
+          .replace("%K", m_printCount)
+          .replace("%V", m_printVersion);
+    };
+    QStringList journals;
+    for (const QString &terminal : kTerminals) journals.append(m_dir.filePath(terminal + ".jsonl"));
+    if (!journal.isEmpty()) {
+      QFile extra(m_dir.filePath("doctored.jsonl"));
+      QVERIFY(extra.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      extra.write(fill(journal).toUtf8() + '\n');
+      journals.append(extra.fileName());
+    }
+    const QString spool = m_dir.filePath("spool");
+    if (!queued.isEmpty()) AddQueuedJob(spool, queued);
+    if (!doctor.isEmpty()) m_db->ExecApp(fill(doctor));
+    const TCheckOutput output = RunCheck(journals, spool);
+    if (!undo.isEmpty()) m_db->ExecApp(fill(undo));
+    QFile::remove(spool + "/c99999");
+
+    const QString text = output.lines.join('\n');
+    QVERIFY2(output.lines.size() > kInvariants.size(), qPrintable(text));
+    const QStringList expected = failing.isEmpty() ? QStringList() : QStringList{failing};
+    QVERIFY2(Failed(output) == expected, qPrintable(text));
+    QVERIFY2(output.exitCode == (failing.isEmpty() ? 0 : 1), qPrintable(text));
+    QCOMPARE(output.lines.last(), failing.isEmpty() ? QStringLiteral("4 passed, 0 failed")
+                                                    : QStringLiteral("3 passed, 1 failed"));
+  }
+
+  void wrongCommandLine() {
+    QProcess check;
+    check.start(QStringLiteral(SOAK_CHECK_PATH), {"--cups-spool", "/tmp"});
+    QVERIFY(check.waitForFinished(kWaitMs));
+    QCOMPARE(check.exitCode(), 2);
+  }
+
+ private:
+  QTemporaryDir m_dir;
+  std::unique_ptr<TestDatabase> m_db;
+  std::unique_ptr<TErpService> m_service;
+  QString m_printDate;
+  QString m_printCount;
+  QString m_printVersion;
+};
+
+QTEST_MAIN(TestSoakCheck)
+#include "tst_soakcheck.moc"

@@ -1,0 +1,91 @@
+// soak-check: the invariants of a soak run, checked after it on the
+// deployment's databases (korvane.ini or KORVANE_* variables, as
+// korvane-cli), the terminals' journals and the print queue's job files.
+//   soak-check --journals FILE... [--cups-spool DIR]
+// One line per invariant with its violation count and the first few
+// violations, then "N passed, M failed". Exit 0 when none failed, 1 when
+// one did or the databases cannot be read, 2 for a wrong command line.
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/identity.h"
+#include "data/sqlerror.h"
+#include "soak-check/attendancerecords.h"
+#include "soak-check/donework.h"
+#include "soak-check/mirrorversions.h"
+#include "soak-check/printnumbers.h"
+
+namespace {
+
+const QString kUsage = QStringLiteral("usage: soak-check --journals FILE... [--cups-spool DIR]");
+constexpr int kShownViolations = 5;
+
+void Print(const QString &text) { std::printf("%s\n", text.toLocal8Bit().constData()); }
+
+int Fail(const QString &message, int code) {
+  std::fprintf(stderr, "soak-check: %s\n", message.toLocal8Bit().constData());
+  return code;
+}
+
+// False when the command line is wrong.
+bool ParseArguments(const QStringList &arguments, QStringList &journals, QString &spool) {
+  QString option;
+  for (const QString &argument : arguments) {
+    if (argument == QLatin1String("--journals") || argument == QLatin1String("--cups-spool")) {
+      option = argument;
+    } else if (option == QLatin1String("--journals")) {
+      journals.append(argument);
+    } else if (option == QLatin1String("--cups-spool") && spool.isEmpty()) {
+      spool = argument;
+    } else {
+      return false;
+    }
+  }
+  return !journals.isEmpty();
+}
+
+std::vector<std::unique_ptr<TInvariant>> Invariants() {
+  std::vector<std::unique_ptr<TInvariant>> invariants;
+  invariants.push_back(std::make_unique<TPrintNumbers>());
+  invariants.push_back(std::make_unique<TMirrorVersions>());
+  invariants.push_back(std::make_unique<TAttendanceRecords>());
+  invariants.push_back(std::make_unique<TDoneWork>());
+  return invariants;
+}
+
+// Prints the invariant's line and its first violations; true when it holds.
+bool Report(const TInvariant &invariant, const TFindings &findings) {
+  const QStringList &violations = findings.violations;
+  QString line = QStringLiteral("%1: %2 %3")
+                     .arg(invariant.Name(), violations.isEmpty() ? "passed" : "FAILED")
+                     .arg(violations.size());
+  line += QStringLiteral(" violation(s)");
+  if (!findings.counts.isEmpty()) line += QStringLiteral(" (%1)").arg(findings.counts.join(", "));
+  Print(line);
+  for (qsizetype i = 0; i < violations.size() && i < kShownViolations; ++i)
+    Print(QStringLiteral("  ") + violations[i]);
+  return violations.isEmpty();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  QCoreApplication app(argc, argv);
+  InitIdentity();
+  QStringList journals;
+  TSoakRun run;
+  if (!ParseArguments(app.arguments().mid(1), journals, run.cupsSpool)) return Fail(kUsage, 2);
+  run.journals = ReadSoakJournals(journals);
+  int passed = 0;
+  int failed = 0;
+  try {
+    for (const auto &invariant : Invariants())
+      ++(Report(*invariant, invariant->Check(run)) ? passed : failed);
+  } catch (const EKorvaneError &e) {
+    return Fail(e.Message(), 1);
+  }
+  Print(QStringLiteral("%1 passed, %2 failed").arg(passed).arg(failed));
+  return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Every version of the plan mirror is whole: one plan_num in all rows of a
+// date, each row's range inside 1…plan_num, no machine in a version twice
+// and no version without rows.
+#include "soak-check/invariant.h"
+
+class TMirrorVersions : public TInvariant {
+ public:
+  QString Name() const override { return QStringLiteral("mirror-versions"); }
+  TFindings Check(const TSoakRun &run) const override;
+};
