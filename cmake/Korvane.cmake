@@ -13,6 +13,14 @@ function(korvane_add_test)
     TIMEOUT 600)
 endfunction()
 
+# korvane_uses_print_queue(test ...): tests that spool to the shared CUPS
+# test queue and count its jobs; CTest never runs two of them at once, so
+# one test's late job cannot land among another's. Call it in the folder
+# that added the tests.
+function(korvane_uses_print_queue)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK korvane_print_queue)
+endfunction()
+
 # korvane_app_library(target): the executable links this library.
 function(korvane_app_library target)
   set_property(GLOBAL APPEND PROPERTY KORVANE_APP_LIBS ${target})
