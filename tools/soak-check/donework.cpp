@@ -4,8 +4,7 @@
 
 namespace {
 
-const QString kPrintKind = QStringLiteral("print-plan");
-const QStringList kChangeKinds = {QStringLiteral("flag"), QStringLiteral("stop-resume")};
+const QStringList kChangeKinds = {kSoakFlag, kSoakStopResume};
 const QString kHighestPrint = QStringLiteral(
     "select IFNULL(MAX(has_printed), 0) from bf_plan_from_erp where plan_date=:plan_date");
 // The rows keep the print count before their print.
@@ -30,25 +29,25 @@ qint64 Count(const QString &sql, const std::function<void(TTransactionQuery &)> 
 }
 
 QString PrintProblem(const TSoakLine &line) {
-  if (!line.date.isValid() || !line.version || !line.printNum)
+  if (!line.touched.date.isValid() || !line.touched.version || !line.touched.printNum)
     return QStringLiteral("done print without date, version or number");
-  const qint64 highest =
-      Count(kHighestPrint, [&](TTransactionQuery &q) { q.SetDate("plan_date", line.date); });
-  if (highest < *line.printNum)
+  const qint64 highest = Count(
+      kHighestPrint, [&](TTransactionQuery &q) { q.SetDate("plan_date", line.touched.date); });
+  if (highest < *line.touched.printNum)
     return QStringLiteral("done print %1 of %2, but the date's highest is %3")
-        .arg(*line.printNum)
-        .arg(line.date.toString(Qt::ISODate))
+        .arg(*line.touched.printNum)
+        .arg(line.touched.date.toString(Qt::ISODate))
         .arg(highest);
   const qint64 rows = Count(kPrintedRows, [&](TTransactionQuery &q) {
-    q.SetDate("plan_date", line.date);
-    q.SetInt("plan_num", *line.version);
-    q.SetInt("print_num", *line.printNum);
+    q.SetDate("plan_date", line.touched.date);
+    q.SetInt("plan_num", *line.touched.version);
+    q.SetInt("print_num", *line.touched.printNum);
   });
   if (rows == 0)
     return QStringLiteral("done print %1 of %2 version %3 has no printed rows")
-        .arg(*line.printNum)
-        .arg(line.date.toString(Qt::ISODate))
-        .arg(*line.version);
+        .arg(*line.touched.printNum)
+        .arg(line.touched.date.toString(Qt::ISODate))
+        .arg(*line.touched.version);
   return {};
 }
 
@@ -77,7 +76,7 @@ TFindings TDoneWork::Check(const TSoakRun &run) const {
     QString problem;
     if (!line.done)
       problem = line.message.trimmed().isEmpty() ? QStringLiteral("failed silently") : QString();
-    else if (line.kind == kPrintKind)
+    else if (line.kind == kSoakPrintPlan)
       problem = PrintProblem(line);
     else if (kChangeKinds.contains(line.kind))
       problem = ChangeProblem(line);

@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString kPrintKind = QStringLiteral("print-plan");
 const QString kHighestPrints = QStringLiteral(
     "select plan_date, MAX(has_printed) from bf_plan_from_erp group by plan_date "
     "having MAX(has_printed) > 0");
@@ -27,8 +26,8 @@ QString Day(const QDate &date) { return date.toString(Qt::ISODate); }
 QMap<QDate, QMap<int, QStringList>> DonePrints(const TSoakJournals &journals) {
   QMap<QDate, QMap<int, QStringList>> prints;
   for (const TSoakLine &line : journals.lines)
-    if (line.kind == kPrintKind && line.done && line.printNum)
-      prints[line.date][*line.printNum].append(line.source);
+    if (line.kind == kSoakPrintPlan && line.done && line.touched.printNum)
+      prints[line.touched.date][*line.touched.printNum].append(line.source);
   return prints;
 }
 
@@ -63,9 +62,9 @@ void CheckNumbers(const QMap<QDate, QMap<int, QStringList>> &prints, QStringList
 int LastPrintOf(const TSoakJournals &journals, const QDate &date, int version) {
   int last = 0;
   for (const TSoakLine &line : journals.lines)
-    if (line.kind == kPrintKind && line.done && line.date == date && line.version == version &&
-        line.printNum)
-      last = qMax(last, *line.printNum);
+    if (line.kind == kSoakPrintPlan && line.done && line.touched.date == date &&
+        line.touched.version == version && line.touched.printNum)
+      last = qMax(last, *line.touched.printNum);
   return last;
 }
 
@@ -126,7 +125,7 @@ void CheckQueue(const TSoakRun &run, TFindings &findings) {
   QMap<QString, const TSoakLine *> byJob;
   QStringList prefixes;
   for (const TSoakLine &line : run.journals.lines) {
-    if (!line.jobName.isEmpty()) byJob.insert(line.jobName, &line);
+    if (!line.touched.jobName.isEmpty()) byJob.insert(line.touched.jobName, &line);
     const QString prefix = line.terminal + QLatin1Char('-');
     if (!prefixes.contains(prefix)) prefixes.append(prefix);
   }

@@ -5,12 +5,22 @@
 //    "failed"), "message" (what the user would have been shown), "terminal",
 //    and the ids the operation touched: "date", "version", "print_num",
 //    "card_id", "job_name" (absent when not touched)}
+// The checker reads the lines back with ParseJournalLine.
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// The operation kinds, as the journal names them.
+inline const QString kSoakLoadPlan = QStringLiteral("load-plan");
+inline const QString kSoakPrintPlan = QStringLiteral("print-plan");
+inline const QString kSoakFlag = QStringLiteral("flag");
+inline const QString kSoakStopResume = QStringLiteral("stop-resume");
+inline const QString kSoakStats = QStringLiteral("stats");
+inline const QString kSoakReloadCards = QStringLiteral("reload-cards");
 
 // The ids an operation touched.
 struct TTouched {
@@ -30,6 +40,11 @@ struct TJournalEntry {
   QString message;
   TTouched touched;
 };
+
+// One line of the journal (without its line feed), and back: the entry and
+// the terminal of a line, or nullopt for a line that is no JSON object.
+QByteArray JournalLine(const TJournalEntry &entry, const QString &terminal);
+std::optional<TJournalEntry> ParseJournalLine(const QByteArray &text, QString *terminal);
 
 class TJournal {
  public:

@@ -7,20 +7,9 @@
 
 #include "data/sqlerror.h"
 
-namespace {
-
-const QString kLoadPlan = QStringLiteral("load-plan");
-const QString kPrintPlan = QStringLiteral("print-plan");
-const QString kFlag = QStringLiteral("flag");
-const QString kStopResume = QStringLiteral("stop-resume");
-const QString kStats = QStringLiteral("stats");
-const QString kReloadCards = QStringLiteral("reload-cards");
-
-}  // namespace
-
 const QStringList &TSoakLoop::Kinds() {
-  static const QStringList kinds = {kLoadPlan,   kPrintPlan, kFlag,
-                                    kStopResume, kStats,     kReloadCards};
+  static const QStringList kinds = {kSoakLoadPlan,   kSoakPrintPlan, kSoakFlag,
+                                    kSoakStopResume, kSoakStats,     kSoakReloadCards};
   return kinds;
 }
 
@@ -62,15 +51,15 @@ TJournalEntry TSoakLoop::RunOne(const QString &kind) {
 }
 
 void TSoakLoop::Dispatch(const QString &kind, TTouched &touched) {
-  if (kind == kLoadPlan)
+  if (kind == kSoakLoadPlan)
     m_operations.LoadPlanDay(DrawDate(), touched);
-  else if (kind == kPrintPlan)
+  else if (kind == kSoakPrintPlan)
     m_operations.PrintPlan(DrawDate(), touched);
-  else if (kind == kFlag)
+  else if (kind == kSoakFlag)
     m_operations.AssignAndClearFlag(touched);
-  else if (kind == kStopResume)
+  else if (kind == kSoakStopResume)
     m_operations.StopAndResumeCard(touched);
-  else if (kind == kStats)
+  else if (kind == kSoakStats)
     m_operations.FillStatistics(DrawDate(), touched);
   else
     m_operations.ReloadCards(touched);

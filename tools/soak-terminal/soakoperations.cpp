@@ -86,12 +86,10 @@ void InstallHeadlessSession(const QString &computerName) {
   });
 }
 
-QString TSoakOperations::LastMessage() { return g_lastMessage; }
-
 TSoakOperations::TSoakOperations(const TSoakOptions &options, std::mt19937 &random)
     : m_options(options), m_random(random) {}
 
-void TSoakOperations::LoadDay(const QDate &date, TTouched &touched) {
+void TSoakOperations::LoadPlanDay(const QDate &date, TTouched &touched) {
   g_lastMessage.clear();
   touched.date = date;
   BFMachines().Load();
@@ -106,12 +104,10 @@ void TSoakOperations::LoadDay(const QDate &date, TTouched &touched) {
   touched.printNum = int(m_day.BFPlan->PrintNum());
 }
 
-void TSoakOperations::LoadPlanDay(const QDate &date, TTouched &touched) { LoadDay(date, touched); }
-
 // The day is shown first, then printed from the screen's sheet.
 void TSoakOperations::PrintPlan(const QDate &date, TTouched &touched) {
   if (m_options.printer.isEmpty()) throw EKorvaneError(kNoPrinter);
-  LoadDay(date, touched);
+  LoadPlanDay(date, touched);
   const TBFPlanRows bfRows(*m_day.BFPlan, false);
   TPlanSheet sheet = TPlanSheet::FromPlans(*m_day.BFPlan, *m_day.LTPlan, bfRows, m_options.filter,
                                            m_options.workshop);

@@ -28,12 +28,7 @@ class TSoakOperations {
   void FillStatistics(const QDate &date, TTouched &touched);
   void ReloadCards(TTouched &touched);
 
-  // The text of the last message box the program raised (for operations
-  // that report a failure by returning false after showing it).
-  static QString LastMessage();
-
  private:
-  void LoadDay(const QDate &date, TTouched &touched);
   QString NextJobName();
   TCoveredYarn *PickYarnWithoutFlag();
   TTechCard *PickRunningCard();
@@ -46,6 +41,7 @@ class TSoakOperations {
   int m_jobs = 0;
 };
 
-// Answers every message box with its default button and keeps its text for
-// TSoakOperations::LastMessage; also sets the acting user to the terminal.
+// Answers every message box with its default button and keeps its text as
+// the message of an operation that fails by returning false; also sets the acting user to the
+// terminal.
 void InstallHeadlessSession(const QString &computerName);
