@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kMarkerSize = 11;  // pixels
-constexpr int kChartMargin = 10;  // pixels, the chart's own default
+constexpr int kLegendGap = 10;  // pixels between the legend and the view's edge
 constexpr qreal kFixedAxisMaximum = 50000;
 const QString kSaveChart = QStringLiteral("保存图表");
 const QString kSaveFailed = QStringLiteral("无法保存文件“%1”");
@@ -55,8 +55,10 @@ TNylonTubeStatsChart::TNylonTubeStatsChart(QWidget *parent) : QChartView(new QCh
   setMouseTracking(true);
   QChart *chart = this->chart();
   chart->setBackgroundBrush(Qt::white);
-  // Our legend at the right, with symbols of a fixed width.
+  // Our legend at the right, with symbols of a fixed width; the chart keeps
+  // its own margins and makes room for it on the right.
   chart->legend()->setVisible(false);
+  m_margins = chart->margins();
   m_legend = new TChartLegend(this);
   m_axisY = new QValueAxis;
   m_axisY->setTitleText(QStringLiteral("数量"));
@@ -104,10 +106,9 @@ void TNylonTubeStatsChart::Show(const TNylonTubeStats &stats) {
 // Right of the plot, in the middle; the chart keeps room for it.
 void TNylonTubeStatsChart::PlaceLegend() {
   const QSize size = m_legend->sizeHint();
-  m_legend->setGeometry(width() - size.width() - kChartMargin, (height() - size.height()) / 2,
+  m_legend->setGeometry(width() - size.width() - kLegendGap, (height() - size.height()) / 2,
                         size.width(), size.height());
-  chart()->setMargins(QMargins(kChartMargin, kChartMargin,
-                               size.width() + 2 * kChartMargin, kChartMargin));
+  chart()->setMargins(m_margins + QMargins(0, 0, size.width() + kLegendGap, 0));
 }
 
 void TNylonTubeStatsChart::resizeEvent(QResizeEvent *event) {

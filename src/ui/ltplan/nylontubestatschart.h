@@ -12,6 +12,7 @@
 #include <QChartView>
 #include <QDate>
 #include <QImage>
+#include <QMargins>
 #include <QString>
 
 class QValueAxis;
@@ -53,5 +54,6 @@ class TNylonTubeStatsChart : public QChartView {
   QValueAxis *m_axisX = nullptr;
   QValueAxis *m_axisY = nullptr;
   TChartLegend *m_legend = nullptr;  // a child of the view
+  QMargins m_margins;                // the chart's own, before the legend's room
   QDate m_month;
 };
