@@ -1,6 +1,7 @@
 #include "production/planprint.h"
 
 #include "core/appclock.h"
+#include "core/runlog.h"
 #include "data/dm.h"
 #include "data/transaction.h"
 #include "production/attendance.h"
@@ -28,6 +29,11 @@ const QString kRowValues = QStringLiteral(
     ":note%1, :print_num)");
 const QString kRemarkNylon = QStringLiteral("备注");
 const QString kNoWorkshop = QStringLiteral("没有选择部门，不能打印");
+// The paper is out but its number, rows and head counts are not stored:
+// the user must know, or the next print takes the same number unnoticed.
+const QString kPrintedNotRecorded = QStringLiteral("计划已经打印，但打印记录没有保存：\r\n%1");
+const QString kPrintedNotRecordedLog =
+    QStringLiteral("plan of %s print %s spooled but not recorded: %s");
 
 // A tube count as shown ("1,234") as an integer.
 qint64 CountOf(const QString &cell) {
@@ -47,6 +53,7 @@ bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
   // takes only after the commit.
   std::unique_ptr<TAttendances> attendances;
   int printCount = 0;
+  bool spooled = false;
   try {
     printCount = LockAndReadPrintCount(*transaction);
     sheet.printNum = printCount + 1;
@@ -56,6 +63,7 @@ bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
       RollbackQuietly(*transaction);
       return false;
     }
+    spooled = true;
     SaveRows(*transaction, sheet, printCount);
     const QDateTime day(m_ltPlan.Date(), QTime(0, 0));
     attendances = std::make_unique<TAttendances>(day, m_workshop, QString(), QString());
@@ -65,6 +73,12 @@ bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
     attendances->SaveAll(*transaction);
     m_bfPlan.MarkPrinted(*transaction, printCount + 1);
     transaction->Commit();
+  } catch (const EKorvaneError &e) {
+    RollbackQuietly(*transaction);
+    if (!spooled) throw;
+    LogError(kPrintedNotRecordedLog, {m_ltPlan.Date().toString(Qt::ISODate),
+                                      QString::number(sheet.printNum), e.Message()});
+    throw EKorvaneError(kPrintedNotRecorded.arg(e.Message()));
   } catch (...) {
     RollbackQuietly(*transaction);
     throw;

@@ -459,6 +459,11 @@ class TestSheets : public QObject {
         QFAIL("no error");
       } catch (const EKorvaneError &e) {
         if (fault == "workshop") QCOMPARE(e.Message(), QStringLiteral("没有选择部门，不能打印"));
+        // The paper is out: the user hears it was printed, not just the error.
+        if (fault == "insert")
+          QVERIFY2(e.Message().startsWith(QStringLiteral("计划已经打印，但打印记录没有保存：")) &&
+                       e.Message().contains(QStringLiteral("refused")),
+                   qPrintable(e.Message()));
       }
     }
     QCOMPARE(spooled, fault != "workshop");

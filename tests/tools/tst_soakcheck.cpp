@@ -21,8 +21,9 @@ const QDate kFirstDate = kDemoDate.addDays(-6);
 constexpr int kOperations = 14;
 constexpr int kWaitMs = 300000;  // a hung process, not a timing check
 const QStringList kInvariants = {"print-numbers", "mirror-versions", "attendance-records",
-                                 "done-work"};
+                                 "done-work", "terminals"};
 const QStringList kTerminals = {"check-a", "check-b"};
+const QString kCleanExits = QStringLiteral("check-a 0\ncheck-b 0");
 
 QString Env(const char *name) { return qEnvironmentVariable(name); }
 
@@ -97,12 +98,22 @@ struct TCheckOutput {
   QStringList lines;
 };
 
-TCheckOutput RunCheck(const QStringList &journals, const QString &spool) {
+// A file holding text, for the checker's fault log and exit codes.
+QString WriteFile(const QTemporaryDir &dir, const QString &name, const QString &text) {
+  QFile file(dir.filePath(name));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+  file.write(text.toUtf8() + '\n');
+  return file.fileName();
+}
+
+TCheckOutput RunCheck(const QStringList &journals, const QString &spool, const QString &faults,
+                      const QString &exits) {
   QProcess check;
   check.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   EndWithThisProcess(check);
   check.start(QStringLiteral(SOAK_CHECK_PATH),
-              QStringList{"--journals"} + journals + QStringList{"--cups-spool", spool});
+              QStringList{"--journals"} + journals +
+                  QStringList{"--cups-spool", spool, "--faults", faults, "--exits", exits});
   TCheckOutput output;
   if (!check.waitForFinished(kWaitMs)) return output;
   output.exitCode = check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;
@@ -156,35 +167,47 @@ class TestSoakCheck : public QObject {
     QTest::addColumn<QString>("undo");
     QTest::addColumn<QString>("journal");  // lines of a further journal
     QTest::addColumn<QString>("queued");   // a further job in the queue
+    QTest::addColumn<QString>("fault");    // a line of the fault log
+    QTest::addColumn<QString>("exits");    // the terminals' exit codes
     QTest::addColumn<QString>("failing");  // the invariant reported; none for the clean run
 
     QTest::newRow("clean run") << ""
                                << ""
                                << ""
                                << ""
+                               << ""
+                               << kCleanExits
                                << "";
     QTest::newRow("gap in the print numbers")
         << "UPDATE bf_plan_from_erp SET has_printed=%K+1 WHERE plan_date='%D' AND has_printed=%K"
         << "UPDATE bf_plan_from_erp SET has_printed=%K WHERE plan_date='%D' AND has_printed=%K+1"
         << ""
         << ""
+        << ""
+        << kCleanExits
         << "print-numbers";
     QTest::newRow("print number reported twice")
         << ""
         << ""
         << R"({"kind":"print-plan","outcome":"done","message":"","terminal":"check-x","date":"%D","version":%V,"print_num":%K})"
         << ""
+        << ""
+        << kCleanExits
         << "print-numbers";
     QTest::newRow("stored rows of two prints")
         << "UPDATE printed_lt_plan SET print_num=print_num+7 WHERE plan_date='%D' AND row_ord=1"
         << "UPDATE printed_lt_plan SET print_num=print_num-7 WHERE plan_date='%D' AND row_ord=1"
         << ""
         << ""
+        << ""
+        << kCleanExits
         << "print-numbers";
     QTest::newRow("job in the queue nobody reported") << ""
                                                       << ""
                                                       << ""
                                                       << "check-a-99"
+                                                      << ""
+                                                      << kCleanExits
                                                       << "print-numbers";
     QTest::newRow("machine twice in a version")
         << "INSERT INTO bf_plan_from_erp (plan_date, machine_num, machine_plan_num_start, "
@@ -193,12 +216,16 @@ class TestSoakCheck : public QObject {
         << "DELETE FROM bf_plan_from_erp WHERE machine_plan_num_start=0"
         << ""
         << ""
+        << ""
+        << kCleanExits
         << "mirror-versions";
     QTest::newRow("version without rows")
         << "UPDATE bf_plan_from_erp SET plan_num=plan_num+1 WHERE plan_date='%D'"
         << "UPDATE bf_plan_from_erp SET plan_num=plan_num-1 WHERE plan_date='%D'"
         << ""
         << ""
+        << ""
+        << kCleanExits
         << "mirror-versions";
     QTest::newRow("second attendance record")
         << "INSERT INTO attendance_master (att_date, dept, att_shift, work_group, plan_nop) "
@@ -207,25 +234,83 @@ class TestSoakCheck : public QObject {
         << "DELETE FROM attendance_master ORDER BY att_id DESC LIMIT 1"
         << ""
         << ""
+        << ""
+        << kCleanExits
         << "attendance-records";
     QTest::newRow("done print never recorded")
         << ""
         << ""
         << R"({"kind":"print-plan","outcome":"done","message":"","terminal":"check-x","date":"%D","version":99,"print_num":200})"
         << ""
+        << ""
+        << kCleanExits
         << "done-work";
     QTest::newRow("failed silently")
         << ""
         << ""
         << R"({"kind":"stats","outcome":"failed","message":"","terminal":"check-x"})"
         << ""
+        << ""
+        << kCleanExits
         << "done-work";
+    QTest::newRow("terminal crashed") << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "check-a 134\ncheck-b 0"
+                                      << "terminals";
+    QTest::newRow("failure after the last fault")
+        << ""
+        << ""
+        << R"({"kind":"stats","outcome":"failed","message":"数据库连接断开","terminal":"check-a","start":"2031-01-01T00:00:00.000Z","end":"2031-01-01T00:00:01.000Z"})"
+        << ""
+        << R"({"kind":"app-db-kill","start":"2001-01-01T00:00:00.000Z","end":"2001-01-01T00:00:05.000Z","detail":""})"
+        << kCleanExits
+        << "terminals";
+    QTest::newRow("done print not in the queue")
+        << ""
+        << ""
+        << R"({"kind":"print-plan","outcome":"done","message":"","terminal":"check-a","date":"%D","version":%V,"print_num":%K,"job_name":"check-a-98"})"
+        << ""
+        << ""
+        << kCleanExits
+        << "print-numbers";
+    QTest::newRow("queued job whose user heard only an error")
+        << ""
+        << ""
+        << R"({"kind":"print-plan","outcome":"failed","message":"打印任务被打印机拒绝","terminal":"check-a","job_name":"check-a-97"})"
+        << "check-a-97"
+        << ""
+        << kCleanExits
+        << "print-numbers";
+    QTest::newRow("head count not the last print's")
+        << "UPDATE attendance_master SET plan_nop=plan_nop+100 WHERE att_date='%D'"
+        << "UPDATE attendance_master SET plan_nop=plan_nop-100 WHERE att_date='%D'"
+        << ""
+        << ""
+        << ""
+        << kCleanExits
+        << "attendance-records";
     QTest::newRow("done flag without its log")
         << ""
         << ""
         << R"({"kind":"flag","outcome":"done","message":"","terminal":"check-a","start":"2001-01-01T00:00:00.000Z","end":"2001-01-01T00:00:01.000Z","card_id":1})"
         << ""
+        << ""
+        << kCleanExits
         << "done-work";
+    // Last: the check mirrors the date again, which cannot be undone here.
+    QTest::newRow("current version behind the ERP plan")
+        << "ERP:UPDATE ct_plan_detail d JOIN ct_plan p ON p.id=d.plan_id SET "
+           "d.plan_action_time=d.plan_action_time+600 WHERE p.date_time='%D' AND "
+           "d.plan_action_time>0"
+        << ""
+        << ""
+        << ""
+        << ""
+        << kCleanExits
+        << "mirror-versions";
   }
 
   void reportsTheDoctoredInvariant() {
@@ -233,6 +318,8 @@ class TestSoakCheck : public QObject {
     QFETCH(QString, undo);
     QFETCH(QString, journal);
     QFETCH(QString, queued);
+    QFETCH(QString, fault);
+    QFETCH(QString, exits);
     QFETCH(QString, failing);
     auto fill = [this](QString text) {
       return text.replace("%D", m_printDate)
@@ -249,8 +336,13 @@ class TestSoakCheck : public QObject {
     }
     const QString spool = m_dir.filePath("spool");
     if (!queued.isEmpty()) AddQueuedJob(spool, queued);
-    if (!doctor.isEmpty()) m_db->ExecApp(fill(doctor));
-    const TCheckOutput output = RunCheck(journals, spool);
+    if (doctor.startsWith("ERP:"))
+      m_db->ExecErp(fill(doctor.mid(4)));
+    else if (!doctor.isEmpty())
+      m_db->ExecApp(fill(doctor));
+    const TCheckOutput output =
+        RunCheck(journals, spool, WriteFile(m_dir, "faults.jsonl", fault),
+                 WriteFile(m_dir, "exits.txt", exits));
     if (!undo.isEmpty()) m_db->ExecApp(fill(undo));
     QFile::remove(spool + "/c99999");
 
@@ -259,8 +351,9 @@ class TestSoakCheck : public QObject {
     const QStringList expected = failing.isEmpty() ? QStringList() : QStringList{failing};
     QVERIFY2(Failed(output) == expected, qPrintable(text));
     QVERIFY2(output.exitCode == (failing.isEmpty() ? 0 : 1), qPrintable(text));
-    QCOMPARE(output.lines.last(), failing.isEmpty() ? QStringLiteral("4 passed, 0 failed")
-                                                    : QStringLiteral("3 passed, 1 failed"));
+    const int failed = failing.isEmpty() ? 0 : 1;
+    QCOMPARE(output.lines.last(),
+             QStringLiteral("%1 passed, %2 failed").arg(kInvariants.size() - failed).arg(failed));
   }
 
   void wrongCommandLine() {

@@ -77,7 +77,8 @@ QString Defect(const QJsonObject &line) {
   const QString kind = line["kind"].toString();
   if (!kKinds.contains(kind)) return QStringLiteral("unknown kind");
   const QString outcome = line["outcome"].toString();
-  if (outcome == "failed") return line["message"].toString().isEmpty() ? "failed silently" : "";
+  if (outcome == "failed" || outcome == "skipped")
+    return line["message"].toString().isEmpty() ? "failed silently" : "";
   if (outcome != "done") return QStringLiteral("unknown outcome");
   const QDate date = QDate::fromString(line["date"].toString(), Qt::ISODate);
   const bool dated = date >= kFirstDate && date < kFirstDate.addDays(14);
@@ -213,7 +214,7 @@ class TestSoakTerminal : public QObject {
     terminal.name = QStringLiteral("soak-c");
     // This seed's mix holds prints and flags.
     TRefusingQueue queue;
-    Start(terminal, dir, 12, {"--printer", TRefusingQueue::Name()});
+    Start(terminal, dir, 13, {"--printer", TRefusingQueue::Name()});
     const std::vector<QJsonObject> lines = Finish(terminal);
     if (QTest::currentTestFailed()) return;
     // The boxes' first words per kind that needs the service or the queue.

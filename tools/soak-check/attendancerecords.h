@@ -1,6 +1,7 @@
 #pragma once
 // One attendance record per date, department, shift and work group: two
-// terminals printing the same day must update one record, not add one each.
+// terminals printing the same day must update one record, not add one each;
+// and the head counts of a date are those of its last recorded print.
 #include "soak-check/invariant.h"
 
 class TAttendanceRecords : public TInvariant {

@@ -3,7 +3,11 @@
 #include <QMap>
 #include <QSet>
 
+#include <QRegularExpression>
+
 #include "data/dm.h"
+#include "production/bfplan.h"
+#include "production/machines.h"
 
 namespace {
 
@@ -17,6 +21,10 @@ const QString kOverlaps = QStringLiteral(
     "join bf_plan_from_erp b on a.plan_date=b.plan_date and a.machine_num=b.machine_num and "
     "a.machine_plan_num_start < b.machine_plan_num_start and "
     "b.machine_plan_num_start <= a.machine_plan_num");
+const QString kCurrentVersion = QStringLiteral(
+    "select IFNULL(MAX(plan_num), 0) from bf_plan_from_erp where plan_date=:plan_date");
+const QString kPlanEdit = QStringLiteral("erp-plan-edit");
+const QRegularExpression kEditedDate(QStringLiteral(" of (\\d{4}-\\d{2}-\\d{2})"));
 constexpr int kMaxVersion = 255;  // the program keeps a version in one byte
 
 struct TDateVersions {
@@ -79,13 +87,73 @@ void CheckOverlaps(QStringList &violations) {
   query->Close();
 }
 
+int CurrentVersion(const QDate &date) {
+  auto query = fmDM().NewAppQuery();
+  query->SetSQL(kCurrentVersion);
+  query->SetDate("plan_date", date);
+  query->Open();
+  const int version = int(query->AsInt(0));
+  query->Close();
+  return version;
+}
+
+// Per date the start of the last plan load a terminal finished.
+QMap<QDate, QDateTime> LastLoads(const TSoakJournals &journals) {
+  QMap<QDate, QDateTime> loads;
+  for (const TSoakLine &line : journals.lines)
+    if ((line.kind == kSoakLoadPlan || line.kind == kSoakPrintPlan) && line.done &&
+        line.touched.date.isValid() && line.start > loads.value(line.touched.date))
+      loads[line.touched.date] = line.start;
+  return loads;
+}
+
+// Per date the end of the last change the run made to its ERP plan.
+QMap<QDate, QDateTime> LastEdits(const TSoakFaults &faults) {
+  QMap<QDate, QDateTime> edits;
+  for (const TSoakFault &fault : faults.faults) {
+    const QRegularExpressionMatch match = kEditedDate.match(fault.detail);
+    if (fault.kind != kPlanEdit || !match.hasMatch()) continue;
+    const QDate date = QDate::fromString(match.captured(1), Qt::ISODate);
+    if (fault.end > edits.value(date)) edits[date] = fault.end;
+  }
+  return edits;
+}
+
+// The current version of a date equals its ERP plan: mirroring the plan
+// once more makes no new version. Dates whose plan was edited after their
+// last load are counted, not checked (no terminal looked since).
+void CheckCurrent(const TSoakRun &run, TFindings &findings) {
+  BFMachines().Load();
+  const QMap<QDate, QDateTime> edits = LastEdits(run.faults);
+  const QMap<QDate, QDateTime> loads = LastLoads(run.journals);
+  int unseen = 0;
+  for (auto it = loads.cbegin(); it != loads.cend(); ++it) {
+    if (edits.value(it.key()) > it.value()) {
+      ++unseen;
+      continue;
+    }
+    const int current = CurrentVersion(it.key());
+    const TBFPlan plan(it.key(), [](const QString &) {});
+    if (plan.PlanNum() != current)
+      findings.violations.append(
+          QStringLiteral("%1: version %2 is not the ERP plan (mirroring it again made %3)")
+              .arg(it.key().toString(Qt::ISODate))
+              .arg(current)
+              .arg(plan.PlanNum()));
+  }
+  findings.counts.append(QStringLiteral("dates edited after their last load: %1").arg(unseen));
+}
+
 }  // namespace
 
-TFindings TMirrorVersions::Check(const TSoakRun &) const {
+TFindings TMirrorVersions::Check(const TSoakRun &run) const {
   TFindings findings;
   QMap<QDate, TDateVersions> dates;
   CheckRanges(dates, findings.violations);
   CheckVersions(dates, findings.violations);
   CheckOverlaps(findings.violations);
+  // Mirroring once more is only meaningful on whole versions, and it
+  // writes: a broken mirror is left as found.
+  if (findings.violations.isEmpty()) CheckCurrent(run, findings);
   return findings;
 }

@@ -18,6 +18,8 @@ const QString kPrintedGroups = QStringLiteral(
     "COUNT(DISTINCT row_ord), COUNT(*) from printed_lt_plan "
     "group by plan_date, plan_name, plan_num");
 const QByteArray kJobNameAttribute = QByteArrayLiteral("job-name");
+// What the user is told when the paper is out but the print not recorded.
+const QString kPrintedNotRecorded = QStringLiteral("计划已经打印，但打印记录没有保存");
 constexpr int kMaxPrint = 255;  // the program keeps a print count in one byte
 
 QString Day(const QDate &date) { return date.toString(Qt::ISODate); }
@@ -116,7 +118,8 @@ QStringList QueuedJobNames(const QString &spool) {
 
 // Every job of the journals' terminals in the queue belongs to a journal
 // line: done (recorded, which done-work checks) or failed with the user
-// told; a job no line names was spooled silently.
+// told the sheet was printed but not recorded; a job no line names was
+// spooled silently. And every print reported done is in the queue.
 void CheckQueue(const TSoakRun &run, TFindings &findings) {
   if (!QDir(run.cupsSpool).exists()) {
     findings.violations.append(QStringLiteral("no spool folder %1").arg(run.cupsSpool));
@@ -130,8 +133,9 @@ void CheckQueue(const TSoakRun &run, TFindings &findings) {
     if (!prefixes.contains(prefix)) prefixes.append(prefix);
   }
   int queued = 0;
-  int failedButQueued = 0;
-  for (const QString &job : QueuedJobNames(run.cupsSpool)) {
+  int toldNotRecorded = 0;
+  const QStringList jobs = QueuedJobNames(run.cupsSpool);
+  for (const QString &job : jobs) {
     const bool ours = std::any_of(prefixes.cbegin(), prefixes.cend(),
                                   [&job](const QString &prefix) { return job.startsWith(prefix); });
     if (!ours) continue;
@@ -140,12 +144,22 @@ void CheckQueue(const TSoakRun &run, TFindings &findings) {
     if (!line)
       findings.violations.append(
           QStringLiteral("job %1 is in the queue, but no terminal reported it").arg(job));
-    else if (!line->done)
-      ++failedButQueued;
+    else if (line->done)
+      continue;
+    else if (line->message.contains(kPrintedNotRecorded))
+      ++toldNotRecorded;
+    else
+      findings.violations.append(
+          QStringLiteral("%1: job %2 is in the queue, but its user was told only: %3")
+              .arg(line->source, job, line->message.simplified()));
   }
+  for (auto it = byJob.cbegin(); it != byJob.cend(); ++it)
+    if ((*it)->done && (*it)->kind == kSoakPrintPlan && !jobs.contains(it.key()))
+      findings.violations.append(
+          QStringLiteral("%1: print reported done, but job %2 is not in the queue")
+              .arg((*it)->source, it.key()));
   findings.counts.append(QStringLiteral("jobs queued: %1").arg(queued));
-  findings.counts.append(
-      QStringLiteral("queued but reported not recorded: %1").arg(failedButQueued));
+  findings.counts.append(QStringLiteral("printed, told not recorded: %1").arg(toldNotRecorded));
 }
 
 }  // namespace

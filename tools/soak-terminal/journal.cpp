@@ -14,7 +14,17 @@ void InsertTouched(QJsonObject &line, const TTouched &touched) {
   if (touched.printNum) line.insert("print_num", *touched.printNum);
   if (touched.cardId) line.insert("card_id", *touched.cardId);
   if (!touched.jobName.isEmpty()) line.insert("job_name", touched.jobName);
+  if (!touched.leaders.isEmpty())
+    line.insert("leaders", QJsonArray::fromStringList(touched.leaders));
+  if (!touched.headCounts.isEmpty())
+    line.insert("head_counts", QJsonArray::fromStringList(touched.headCounts));
   if (!touched.notes.isEmpty()) line.insert("notes", QJsonArray::fromStringList(touched.notes));
+}
+
+QStringList Texts(const QJsonValue &array) {
+  QStringList texts;
+  for (const QJsonValue &text : array.toArray()) texts.append(text.toString());
+  return texts;
 }
 
 TTouched TouchedOf(const QJsonObject &line) {
@@ -24,8 +34,15 @@ TTouched TouchedOf(const QJsonObject &line) {
   if (line.contains("print_num")) touched.printNum = line["print_num"].toInt();
   if (line.contains("card_id")) touched.cardId = line["card_id"].toInt();
   touched.jobName = line["job_name"].toString();
-  for (const QJsonValue &note : line["notes"].toArray()) touched.notes.append(note.toString());
+  touched.leaders = Texts(line["leaders"]);
+  touched.headCounts = Texts(line["head_counts"]);
+  touched.notes = Texts(line["notes"]);
   return touched;
+}
+
+QString Outcome(const TJournalEntry &entry) {
+  if (entry.done) return QStringLiteral("done");
+  return entry.skipped ? QStringLiteral("skipped") : QStringLiteral("failed");
 }
 
 QDateTime TimeOf(const QJsonValue &value) {
@@ -36,7 +53,7 @@ QDateTime TimeOf(const QJsonValue &value) {
 
 QByteArray JournalLine(const TJournalEntry &entry, const QString &terminal) {
   QJsonObject line{{"kind", entry.kind},       {"start", Stamp(entry.start)},
-                   {"end", Stamp(entry.end)},  {"outcome", entry.done ? "done" : "failed"},
+                   {"end", Stamp(entry.end)},  {"outcome", Outcome(entry)},
                    {"message", entry.message}, {"terminal", terminal}};
   InsertTouched(line, entry.touched);
   return QJsonDocument(line).toJson(QJsonDocument::Compact);
@@ -51,6 +68,7 @@ std::optional<TJournalEntry> ParseJournalLine(const QByteArray &text, QString *t
   entry.start = TimeOf(line["start"]);
   entry.end = TimeOf(line["end"]);
   entry.done = line["outcome"].toString() == QLatin1String("done");
+  entry.skipped = line["outcome"].toString() == QLatin1String("skipped");
   entry.message = line["message"].toString();
   entry.touched = TouchedOf(line);
   *terminal = line["terminal"].toString();

@@ -1,10 +1,13 @@
 #pragma once
 // TJournal: the terminal's record of its operations, one JSON object a line
 // (appended and flushed per line, so a killed terminal leaves whole lines):
-//   {"kind", "start", "end" (ISO 8601 UTC with ms), "outcome" ("done" or
-//    "failed"), "message" (what the user would have been shown), "terminal",
+//   {"kind", "start", "end" (ISO 8601 UTC with ms), "outcome" ("done",
+//    "failed", or "skipped" when the soak found nothing to do it on),
+//    "message" (what the user would have been shown, or why it was
+//    skipped), "terminal",
 //    and the ids the operation touched: "date", "version", "print_num",
-//    "card_id", "job_name" (absent when not touched)}
+//    "card_id", "job_name", and for a print the sheet's "leaders" and
+//    "head_counts" of its five shifts (absent when not touched)}
 // The checker reads the lines back with ParseJournalLine.
 #include <QByteArray>
 #include <QDate>
@@ -22,6 +25,9 @@ inline const QString kSoakStopResume = QStringLiteral("stop-resume");
 inline const QString kSoakStats = QStringLiteral("stats");
 inline const QString kSoakReloadCards = QStringLiteral("reload-cards");
 
+// The winding workshop whose head counts the soak's prints record.
+inline const QString kSoakWorkshop = QStringLiteral("总部\\络筒车间");
+
 // The ids an operation touched.
 struct TTouched {
   QDate date;
@@ -29,6 +35,8 @@ struct TTouched {
   std::optional<int> printNum;  // the print count after a recorded print
   std::optional<qint32> cardId;
   QString jobName;
+  QStringList leaders;     // a print's shift leaders, shift by shift
+  QStringList headCounts;  // and the head counts it recorded for them
   QStringList notes;  // load errors the screen would list; the work went on
 };
 
@@ -37,6 +45,7 @@ struct TJournalEntry {
   QDateTime start;
   QDateTime end;
   bool done = false;
+  bool skipped = false;  // not tried: nothing to do it on (not a failure)
   QString message;
   TTouched touched;
 };

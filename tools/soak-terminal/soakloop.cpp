@@ -41,6 +41,9 @@ TJournalEntry TSoakLoop::RunOne(const QString &kind) {
   try {
     Dispatch(kind, entry.touched);
     entry.done = true;
+  } catch (const ESoakSkipped &e) {
+    entry.skipped = true;
+    entry.message = e.Message();
   } catch (const EKorvaneError &e) {
     entry.message = e.Message();
   } catch (const std::exception &e) {

@@ -34,6 +34,9 @@ const QString kRefused = QStringLiteral("the program refused without a message")
 const QStringList kSoakFlags = {QStringLiteral("紫"), QStringLiteral("橙"), QStringLiteral("粉"),
                                 QStringLiteral("青"), QStringLiteral("金"), QStringLiteral("银")};
 
+const QStringList kSoakLeaders = {QStringLiteral("张三"), QStringLiteral("李四"),
+                                  QStringLiteral("王五")};
+
 QString g_lastMessage;
 
 // What a false answer of the program means: the box it showed.
@@ -49,7 +52,7 @@ TTechCards &LoadedCards() {
 
 template <typename T>
 T *Pick(const std::vector<T *> &candidates, std::mt19937 &random, const QString &none) {
-  if (candidates.empty()) throw EKorvaneError(none);
+  if (candidates.empty()) throw ESoakSkipped(none);
   std::uniform_int_distribution<size_t> index(0, candidates.size() - 1);
   return candidates[index(random)];
 }
@@ -111,7 +114,10 @@ void TSoakOperations::PrintPlan(const QDate &date, TTouched &touched) {
   const TBFPlanRows bfRows(*m_day.BFPlan, false);
   TPlanSheet sheet = TPlanSheet::FromPlans(*m_day.BFPlan, *m_day.LTPlan, bfRows, m_options.filter,
                                            m_options.workshop);
-  if (sheet.rows.empty()) throw EKorvaneError(kEmptyPlan);
+  if (sheet.rows.empty()) throw ESoakSkipped(kEmptyPlan);
+  FillAttendance(sheet);
+  touched.leaders = QStringList(sheet.leaders.cbegin(), sheet.leaders.cend());
+  touched.headCounts = QStringList(sheet.headCounts.cbegin(), sheet.headCounts.cend());
   const TReportLayout layout = LoadSheetLayout(TPlanSheet::kTemplateName, PlanSheetFile());
   // Qt gives no CUPS job id: the document name tells the jobs apart.
   touched.jobName = NextJobName();
@@ -131,6 +137,17 @@ void TSoakOperations::PrintPlan(const QDate &date, TTouched &touched) {
   touched.printNum = int(m_day.BFPlan->PrintNum());
 }
 
+// The shift leaders and head counts, as typed into the attendance panel
+// before printing: a few leaders, so terminals meet on the same records.
+void TSoakOperations::FillAttendance(TPlanSheet &sheet) {
+  std::uniform_int_distribution<int> leader(0, int(kSoakLeaders.size()) - 1);
+  std::uniform_int_distribution<int> heads(1, 30);
+  for (size_t k = 0; k < sheet.leaders.size() && k < sheet.headCounts.size(); ++k) {
+    sheet.leaders[k] = kSoakLeaders[leader(m_random)];
+    sheet.headCounts[k] = QString::number(heads(m_random));
+  }
+}
+
 QString TSoakOperations::NextJobName() {
   return QStringLiteral("%1-%2").arg(m_options.name).arg(++m_jobs);
 }
@@ -147,7 +164,7 @@ TCoveredYarn *TSoakOperations::PickYarnWithoutFlag() {
 QString TSoakOperations::FreeFlagFor(const TTechCard &card) const {
   for (const QString &flag : kSoakFlags)
     if (!TechCards().FlagLabelUsed(flag, card.TubeSpec())) return flag;
-  throw EKorvaneError(kNoFreeFlag);
+  throw ESoakSkipped(kNoFreeFlag);
 }
 
 // Two user actions, each its own operation-log group: set, then clear.

@@ -14,7 +14,18 @@
 #include "soak-terminal/journal.h"
 #include "soak-terminal/soakoptions.h"
 
+#include "data/sqlerror.h"
+
+// An operation the soak could not try: nothing in the data to do it on (no
+// yarn without a flag, no free flag, an empty plan). Not a failure of the
+// program.
+class ESoakSkipped : public EKorvaneError {
+ public:
+  using EKorvaneError::EKorvaneError;
+};
+
 class TCoveredYarn;
+class TPlanSheet;
 class TTechCard;
 
 class TSoakOperations {
@@ -29,6 +40,7 @@ class TSoakOperations {
   void ReloadCards(TTouched &touched);
 
  private:
+  void FillAttendance(TPlanSheet &sheet);
   QString NextJobName();
   TCoveredYarn *PickYarnWithoutFlag();
   TTechCard *PickRunningCard();

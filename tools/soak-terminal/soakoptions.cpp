@@ -2,10 +2,11 @@
 
 #include <QCommandLineParser>
 
+#include "soak-terminal/journal.h"
+
 namespace {
 
-// The demo generator's departments and winding workshop.
-const QString kDefaultWorkshop = QStringLiteral("总部\\络筒车间");
+// The demo generator's departments.
 const QString kDefaultFilter = QStringLiteral("总部");
 
 void AddOptions(QCommandLineParser &parser) {
@@ -63,7 +64,7 @@ bool ParseSoakOptions(const QStringList &arguments, TSoakOptions *options, QStri
   options->journal = parser.value("journal");
   options->name = parser.value("name");
   options->home = parser.value("home");
-  options->workshop = parser.isSet("workshop") ? parser.value("workshop") : kDefaultWorkshop;
+  options->workshop = parser.isSet("workshop") ? parser.value("workshop") : kSoakWorkshop;
   options->filter = parser.isSet("filter") ? parser.value("filter") : kDefaultFilter;
   options->printer = parser.isSet("printer") ? parser.value("printer")
                                              : qEnvironmentVariable("KORVANE_TEST_PRINTER");

@@ -1,0 +1,14 @@
+#pragma once
+// The terminals came through: each ended its run by itself (no crash, no
+// hang; the AddressSanitizer build ends a terminal with an error code on a
+// memory fault), and after the last fault each one did work again without a
+// restart: it ran operations after the servers were back, and every one
+// that started a little later was done or skipped (a refusal the program
+// gives on healthy servers counts as done work).
+#include "soak-check/invariant.h"
+
+class TTerminals : public TInvariant {
+ public:
+  QString Name() const override { return QStringLiteral("terminals"); }
+  TFindings Check(const TSoakRun &run) const override;
+};
