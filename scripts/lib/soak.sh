@@ -48,6 +48,8 @@ soak_service_start() {
       "$@" >>"$SOAK_RUN/service.log" 2>&1
   ) &
   echo $! >"$SOAK_RUN/service.pid"
+  # Killed on purpose: no job notice on the run's output.
+  disown $!
   local port
   port=$(cat "$SOAK_RUN/service.port")
   for _ in $(seq 1 100); do

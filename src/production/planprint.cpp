@@ -2,7 +2,10 @@
 
 #include "core/appclock.h"
 #include "core/runlog.h"
+#include <QThread>
+
 #include "data/dm.h"
+#include "data/serialisedunit.h"
 #include "data/transaction.h"
 #include "production/attendance.h"
 #include "production/bfplan.h"
@@ -34,6 +37,18 @@ const QString kNoWorkshop = QStringLiteral("没有选择部门，不能打印");
 const QString kPrintedNotRecorded = QStringLiteral("计划已经打印，但打印记录没有保存：\r\n%1");
 const QString kPrintedNotRecordedLog =
     QStringLiteral("plan of %s print %s spooled but not recorded: %s");
+const QString kNumberTaken = QStringLiteral("另一台电脑已经记录了第%1次打印");
+const QString kRecordRetryLog = QStringLiteral("recording print %d failed (%d: %s), attempt %d");
+// Whole record attempts and the first pause (doubled each time): about 15 s
+// in all, long enough for a database server that restarts.
+constexpr int kRecordAttempts = 6;
+constexpr unsigned kRecordPauseMs = 500;
+
+// Errors a new attempt may not meet: a deadlock, a lock-wait time-out, a
+// lost connection, a server not (yet) reachable.
+bool Transient(const ESqlError &e) {
+  return IsLockConflict(e) || e.IsLostConnection() || e.Code() == 2002 || e.Code() == 2003;
+}
 
 // A tube count as shown ("1,234") as an integer.
 qint64 CountOf(const QString &cell) {
@@ -49,11 +64,7 @@ QByteArray Indexed(const char *name, int n) { return QByteArray(name) + QByteArr
 bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
   if (m_workshop.trimmed().isEmpty()) throw EKorvaneError(kNoWorkshop);
   std::unique_ptr<TTransaction> transaction = fmDM().NewTransaction(fmDM().AppDB());
-  // The head counts go to a fresh copy of the day's records, which the plan
-  // takes only after the commit.
-  std::unique_ptr<TAttendances> attendances;
   int printCount = 0;
-  bool spooled = false;
   try {
     printCount = LockAndReadPrintCount(*transaction);
     sheet.printNum = printCount + 1;
@@ -63,30 +74,88 @@ bool TPlanPrint::Run(TPlanSheet &sheet, const TSpool &spool) {
       RollbackQuietly(*transaction);
       return false;
     }
-    spooled = true;
-    SaveRows(*transaction, sheet, printCount);
-    const QDateTime day(m_ltPlan.Date(), QTime(0, 0));
-    attendances = std::make_unique<TAttendances>(day, m_workshop, QString(), QString());
-    for (size_t k = 0; k < kSheetShifts.size(); ++k)
-      attendances->Find(day, m_workshop, QString::fromUtf8(kSheetShifts[k]), sheet.leaders[k], true)
-          ->PlanNop = sheet.headCounts[k].trimmed().toInt();
-    attendances->SaveAll(*transaction);
-    m_bfPlan.MarkPrinted(*transaction, printCount + 1);
-    transaction->Commit();
-  } catch (const EKorvaneError &e) {
-    RollbackQuietly(*transaction);
-    if (!spooled) throw;
-    LogError(kPrintedNotRecordedLog, {m_ltPlan.Date().toString(Qt::ISODate),
-                                      QString::number(sheet.printNum), e.Message()});
-    throw EKorvaneError(kPrintedNotRecorded.arg(e.Message()));
   } catch (...) {
     RollbackQuietly(*transaction);
     throw;
   }
+  // The head counts go to a fresh copy of the day's records, which the plan
+  // takes only after the commit.
+  std::unique_ptr<TAttendances> attendances = Record(std::move(transaction), sheet, printCount);
   m_bfPlan.SetPrinted(printCount + 1);
   attendances->Committed();
   m_ltPlan.ReplaceAttendances(std::move(attendances));
   return true;
+}
+
+// The paper is out: the record follows it. A deadlock with another
+// terminal's unit, a killed connection or a restarting server is waited out
+// and the record made again in a new transaction, as long as the date's
+// print count is still the one printed on the sheet; otherwise the user is
+// told the sheet was printed but not recorded.
+std::unique_ptr<TAttendances> TPlanPrint::Record(std::unique_ptr<TTransaction> transaction,
+                                                 const TPlanSheet &sheet, int printCount) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (!transaction) {
+        transaction = fmDM().NewTransaction(fmDM().AppDB());
+        if (LockAndReadPrintCount(*transaction) != printCount)
+          throw EKorvaneError(kNumberTaken.arg(sheet.printNum));
+      }
+      std::unique_ptr<TAttendances> attendances = SaveRecord(*transaction, sheet, printCount);
+      transaction->Commit();
+      return attendances;
+    } catch (const ESqlError &e) {
+      if (transaction) RollbackQuietly(*transaction);
+      transaction.reset();
+      if (e.ResultUnknown() && Committed(printCount))
+        return AttendancesOf(sheet);
+      if (!Transient(e) || attempt == kRecordAttempts) NotRecorded(sheet, e.Message());
+      LogWarning(kRecordRetryLog, {sheet.printNum, e.Code(), e.Message(), attempt});
+      QThread::msleep(kRecordPauseMs * (1u << (attempt - 1)));
+    } catch (const EKorvaneError &e) {
+      if (transaction) RollbackQuietly(*transaction);
+      NotRecorded(sheet, e.Message());
+    }
+  }
+}
+
+// A commit whose answer was lost: the date's count tells whether it took
+// (another print of the date would have had to lock, spool and commit in
+// the moment of one reconnect). When the count cannot be read the record
+// counts as not made, and the user is told so.
+bool TPlanPrint::Committed(int printCount) {
+  try {
+    std::unique_ptr<TTransaction> transaction = fmDM().NewTransaction(fmDM().AppDB());
+    const int count = LockAndReadPrintCount(*transaction);
+    RollbackQuietly(*transaction);
+    return count == printCount + 1;
+  } catch (const EKorvaneError &) {
+    return false;
+  }
+}
+
+std::unique_ptr<TAttendances> TPlanPrint::AttendancesOf(const TPlanSheet &sheet) const {
+  const QDateTime day(m_ltPlan.Date(), QTime(0, 0));
+  auto attendances = std::make_unique<TAttendances>(day, m_workshop, QString(), QString());
+  for (size_t k = 0; k < kSheetShifts.size(); ++k)
+    attendances->Find(day, m_workshop, QString::fromUtf8(kSheetShifts[k]), sheet.leaders[k], true)
+        ->PlanNop = sheet.headCounts[k].trimmed().toInt();
+  return attendances;
+}
+
+std::unique_ptr<TAttendances> TPlanPrint::SaveRecord(TTransaction &transaction,
+                                                     const TPlanSheet &sheet, int printCount) {
+  SaveRows(transaction, sheet, printCount);
+  std::unique_ptr<TAttendances> attendances = AttendancesOf(sheet);
+  attendances->SaveAll(transaction);
+  m_bfPlan.MarkPrinted(transaction, printCount + 1);
+  return attendances;
+}
+
+void TPlanPrint::NotRecorded(const TPlanSheet &sheet, const QString &reason) const {
+  LogError(kPrintedNotRecordedLog,
+           {m_ltPlan.Date().toString(Qt::ISODate), QString::number(sheet.printNum), reason});
+  throw EKorvaneError(kPrintedNotRecorded.arg(reason));
 }
 
 // The lock row stays held until the commit or rollback, so a second

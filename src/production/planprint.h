@@ -6,14 +6,19 @@
 //   with that count + 1 and the time of printing, then store the printed
 //   rows (replacing those of the same date, title and version), the head
 //   counts of the five shifts and the print mark, and commit.
-// Any failure, a refused spool included, rolls everything back: nothing is
-// stored and the plans in memory are unchanged. After the commit the plans
+// Any failure before the spool, a refused spool included, rolls everything
+// back: nothing is stored and the plans in memory are unchanged. After the
+// spool a failed record is made again (a deadlock, a lost connection, a
+// restarting server) while the date's count still matches the sheet; when
+// it cannot be made the error says the sheet was printed but not recorded. After the commit the plans
 // take the new print count, print state and attendance records. Without a
 // workshop name nothing is tried: attendance recorded under "" would
 // belong to every department.
 #include <QString>
 #include <functional>
+#include <memory>
 
+class TAttendances;
 class TBFPlan;
 class TLTPlan;
 class TPlanSheet;
@@ -36,6 +41,13 @@ class TPlanPrint {
 
  private:
   int LockAndReadPrintCount(TTransaction &transaction);
+  std::unique_ptr<TAttendances> Record(std::unique_ptr<TTransaction> transaction,
+                                       const TPlanSheet &sheet, int printCount);
+  bool Committed(int printCount);
+  std::unique_ptr<TAttendances> AttendancesOf(const TPlanSheet &sheet) const;
+  std::unique_ptr<TAttendances> SaveRecord(TTransaction &transaction, const TPlanSheet &sheet,
+                                           int printCount);
+  [[noreturn]] void NotRecorded(const TPlanSheet &sheet, const QString &reason) const;
   void SaveRows(TTransaction &transaction, const TPlanSheet &sheet, int printCount);
 
   TBFPlan &m_bfPlan;

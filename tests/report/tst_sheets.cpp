@@ -421,6 +421,38 @@ class TestSheets : public QObject {
     QCOMPARE(Count(f, "select max(has_printed) from bf_plan_from_erp"), 2);
   }
 
+  // The sheet is out when the record meets a deadlock (here the first
+  // insert of rows, once; a MyISAM counter survives the rollback): the
+  // record is made again in a new transaction, once, with the number
+  // printed on the sheet.
+  void recordMadeAgainAfterADeadlock() {
+    PlanFixture f;
+    PlanDay(f);
+    f.db.ExecApp(
+        "create table deadlock_once (n int) engine=MyISAM; insert into deadlock_once values (0);\n"
+        "DELIMITER //\ncreate trigger tr_deadlock_once before insert on printed_lt_plan for "
+        "each row begin if (select n from deadlock_once) = 0 then update deadlock_once set n = 1; "
+        "signal sqlstate '40001' set mysql_errno = 1213, message_text = 'Deadlock found'; end if; "
+        "end//\nDELIMITER ;");
+    Plans plans(f);
+    TPlanSheet sheet = plans.Sheet();
+    sheet.leaders = {"张三", "李四", "王五", "张三", "李四"};
+    sheet.headCounts = {"1", "2", "3", "4", "5"};
+    int spooled = 0;
+    QVERIFY(TPlanPrint(*plans.bf, *plans.lt, kWorkshop).Run(sheet, [&](const TPlanSheet &) {
+      ++spooled;
+      return true;
+    }));
+    QCOMPARE(spooled, 1);
+    QCOMPARE(Count(f, "select n from deadlock_once"), 1);
+    QCOMPARE(Count(f, "select max(has_printed) from bf_plan_from_erp"), 1);
+    QCOMPARE(Count(f, "select count(distinct print_num) from printed_lt_plan"), 1);
+    QVERIFY(Count(f, "select count(*) from printed_lt_plan") > 0);
+    QCOMPARE(Count(f, "select count(*) - count(distinct row_ord) from printed_lt_plan"), 0);
+    QCOMPARE(Count(f, "select sum(plan_nop) from attendance_master"), 15);
+    QCOMPARE(plans.bf->PrintNum(), 1);
+  }
+
   // A failure on the last inserted row, or a job the spooler refused,
   // leaves no rows, no attendance, no mark, and the plans in memory as
   // they were. Without a workshop (no department chosen) nothing is tried:
