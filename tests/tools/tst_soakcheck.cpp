@@ -236,8 +236,7 @@ class TestSoakCheck : public QObject {
                                                         << "applied-changes";
     QTest::newRow("applied change the user was told is not logged")
         << soakChange << undoSoakChange
-        << R"({"kind":"flag","outcome":"failed","message":"更新工艺单的结果不明：
-…","terminal":"check-a"})"
+        << R"({"kind":"flag","outcome":"failed","message":"更新工艺单的结果不明：\r\nERP服务没有回答","terminal":"check-a"})"
         << ""
         << "";
     QTest::newRow("log row without an applied change")
@@ -254,8 +253,10 @@ class TestSoakCheck : public QObject {
     QTest::newRow("two presses in one group")
         << "SELECT op_group_id INTO @into FROM op_log WHERE client = 'check-a' ORDER BY op_id "
            "LIMIT 1, 1; "
+           "SELECT op_id INTO @moved FROM op_log WHERE client = 'check-a' ORDER BY op_id "
+           "LIMIT 2, 1; "
            "UPDATE op_log SET op_desc = CONCAT(op_group_id, '|', op_desc), op_group_id = @into "
-           "WHERE client = 'check-a' ORDER BY op_id LIMIT 2, 1"
+           "WHERE op_id = @moved"
         << "UPDATE op_log SET op_group_id = SUBSTRING_INDEX(op_desc, '|', 1), "
            "op_desc = SUBSTRING_INDEX(op_desc, '|', -1) WHERE op_desc LIKE '%|%'"
         << ""
