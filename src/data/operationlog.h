@@ -35,3 +35,25 @@ struct TOperationRec {
 void NewOperationGroup(TOperationRec &rec);
 // Inserts rec as one row and commits it.
 void WriteOperation(const TOperationRec &rec);
+
+// One row on its way into op_log, written at most once however often Write()
+// is tried. When the connection dies after COMMIT was sent (EResultUnknown)
+// the row may be committed or not: the op_id the insert got is kept, and the
+// next Write() looks for that row of the group before inserting again. The
+// record must outlive the object.
+class TOperationWrite {
+ public:
+  explicit TOperationWrite(const TOperationRec &rec) : m_rec(rec) {}
+  // Errors reach the caller as ESqlError, as WriteOperation's; a call after
+  // a successful one does nothing.
+  void Write();
+  bool Written() const { return m_written; }
+
+ private:
+  void Insert();
+  bool Committed(quint64 opId) const;
+
+  const TOperationRec &m_rec;
+  quint64 m_uncertainId = 0;  // op_id of an insert whose COMMIT went unanswered
+  bool m_written = false;
+};

@@ -18,7 +18,8 @@
 namespace {
 
 const QString kTargetFormat =
-    QStringLiteral("http://%s/crontab/updatetechparam?tech_id=%d&p_name=\"LT.%s(%s)\"");
+    QStringLiteral("http://%s/crontab/updatetechparam?tech_id=%d&p_name=\"%s\"");
+const QString kModifierFormat = QStringLiteral("LT.%s(%s)");
 const QString kParamFormat = QStringLiteral("&%s=\"%s\"");
 const QString kLogRequest = QStringLiteral("update tech-card req: %s");
 const QString kLogAnswer = QStringLiteral("update tech-card rsq: %s");
@@ -30,9 +31,11 @@ const QString kTransport = QStringLiteral("无法调用ERP服务：%s");
 const QString kHttpStatus = QStringLiteral("ERP服务回答了HTTP状态%d");
 const QString kNotJson = QStringLiteral("ERP服务的回答不是JSON：%s");
 const QString kNoUpdateTime = QStringLiteral("ERP服务的回答缺少data.update_at");
+const QString kNoStatus = QStringLiteral("ERP服务的回答缺少status：%s");
 const QString kNoReason = QStringLiteral("ERP服务拒绝了修改，没有说明原因");
 
 constexpr int kHttpOk = 200;
+constexpr int kFirstServerError = 500;
 const char kRefusedChars[] = {'&', '#', '"', '\r', '\n'};
 
 int &timeoutMs() {
@@ -44,19 +47,6 @@ TErpServiceBusyHook &busyHook() {
   static TErpServiceBusyHook hook;
   return hook;
 }
-
-// Shows the busy state for the lifetime of one call.
-class TBusyScope {
- public:
-  TBusyScope() {
-    if (busyHook()) busyHook()(true);
-  }
-  ~TBusyScope() {
-    if (busyHook()) busyHook()(false);
-  }
-  TBusyScope(const TBusyScope &) = delete;
-  TBusyScope &operator=(const TBusyScope &) = delete;
-};
 
 bool HoldsRefusedChar(const QString &text) {
   for (char c : kRefusedChars)
@@ -72,7 +62,27 @@ bool StaysRaw(char c) {
   return kKept.find(c) != std::string_view::npos;
 }
 
-TErpServiceAnswer Failed(const QString &reason) { return TErpServiceAnswer{false, 0, reason}; }
+TErpServiceAnswer Refused(const QString &reason) {
+  return TErpServiceAnswer{TErpOutcome::Refused, 0, reason};
+}
+TErpServiceAnswer Unanswered(const QString &reason) {
+  return TErpServiceAnswer{TErpOutcome::Unanswered, 0, reason};
+}
+
+// Transport errors that mean the request never reached a service; any
+// other may have come after the service read it.
+bool NeverSent(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProtocolUnknownError:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // data.update_at as a JSON number, or a text holding an integer.
 bool ReadUpdateTime(const QJsonValue &value, qint64 &time) {
@@ -85,24 +95,27 @@ bool ReadUpdateTime(const QJsonValue &value, qint64 &time) {
   return ok;
 }
 
+// Only a status word is a clear answer: without one (or without the update
+// time of a "y") the body says nothing about the change.
 TErpServiceAnswer ParseAnswer(const QByteArray &body) {
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
   if (parseError.error != QJsonParseError::NoError)
-    return Failed(Format(kNotJson, {parseError.errorString()}));
-  if (!document.isObject()) return Failed(Format(kNotJson, {QString::fromUtf8(body)}));
+    return Unanswered(Format(kNotJson, {parseError.errorString()}));
+  if (!document.isObject()) return Unanswered(Format(kNotJson, {QString::fromUtf8(body)}));
   const QJsonObject answer = document.object();
   const QString status = answer.value(QLatin1String("status")).toString();
+  if (status.isEmpty()) return Unanswered(Format(kNoStatus, {QString::fromUtf8(body)}));
   if (status.compare(QLatin1String("y"), Qt::CaseInsensitive) != 0) {
     const QString error = answer.value(QLatin1String("error")).toString();
-    return Failed(error.isEmpty() ? kNoReason : error);
+    return Refused(error.isEmpty() ? kNoReason : error);
   }
   qint64 updateAt = 0;
   const QJsonValue data = answer.value(QLatin1String("data"));
   if (!data.isObject() ||
       !ReadUpdateTime(data.toObject().value(QLatin1String("update_at")), updateAt))
-    return Failed(kNoUpdateTime);
-  return TErpServiceAnswer{true, updateAt, QString()};
+    return Unanswered(kNoUpdateTime);
+  return TErpServiceAnswer{TErpOutcome::Accepted, updateAt, QString()};
 }
 
 }  // namespace
@@ -117,11 +130,20 @@ TErpServiceBusyHook InstallErpServiceBusyHook(TErpServiceBusyHook hook) {
   return previous;
 }
 
+TErpServiceBusyScope::TErpServiceBusyScope() {
+  if (busyHook()) busyHook()(true);
+}
+
+TErpServiceBusyScope::~TErpServiceBusyScope() {
+  if (busyHook()) busyHook()(false);
+}
+
 TErpParamRequest::TErpParamRequest(const QString &serviceAddress, qint32 techId,
                                    const QString &loginId, const QString &userName,
                                    const QList<TParamChange> &changes) {
   QStringList inserted{loginId, userName};
-  m_target = Format(kTargetFormat, {serviceAddress, techId, loginId, userName});
+  m_modifier = Format(kModifierFormat, {loginId, userName});
+  m_target = Format(kTargetFormat, {serviceAddress, techId, m_modifier});
   for (const TParamChange &change : changes) {
     m_target += Format(kParamFormat, {change.name, change.value});
     inserted.append(change.value);
@@ -152,9 +174,9 @@ QByteArray TErpParamRequest::EncodedTarget() const {
 }
 
 TErpServiceAnswer TErpParamRequest::Send() const {
-  if (!m_refused.isEmpty()) return Failed(Format(kRefused, {m_refused}));
+  if (!m_refused.isEmpty()) return Refused(Format(kRefused, {m_refused}));
   LogInfo(kLogRequest, {m_target});
-  TBusyScope busy;
+  TErpServiceBusyScope busy;
   return Exchange();
 }
 
@@ -177,11 +199,18 @@ TErpServiceAnswer TErpParamRequest::Exchange() const {
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   timer.stop();
 
-  if (timedOut) return Failed(Format(kTimedOut, {(timeoutMs() + 999) / 1000}));
+  if (timedOut) return Unanswered(Format(kTimedOut, {(timeoutMs() + 999) / 1000}));
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) return Failed(Format(kTransport, {reply->errorString()}));
+  if (!status.isValid()) {
+    const QString reason = Format(kTransport, {reply->errorString()});
+    return NeverSent(reply->error()) ? Refused(reason) : Unanswered(reason);
+  }
   const QByteArray body = reply->readAll();
   LogInfo(kLogAnswer, {QString::fromUtf8(body)});
-  if (status.toInt() != kHttpOk) return Failed(Format(kHttpStatus, {status.toInt()}));
+  // A server error may come after the change was made; any other status
+  // means the request was not taken.
+  const int code = status.toInt();
+  if (code >= kFirstServerError) return Unanswered(Format(kHttpStatus, {code}));
+  if (code != kHttpOk) return Refused(Format(kHttpStatus, {code}));
   return ParseAnswer(body);
 }

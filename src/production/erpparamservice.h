@@ -12,6 +12,12 @@
 // bytes on the wire are the target with what an HTTP request line cannot
 // carry percent-encoded (see EncodedTarget); the service decodes %XX.
 //
+// An answer can be lost after the service applied the change (time-out, a
+// connection reset mid-request, a body that is not the expected JSON); such
+// an outcome is "unanswered" and the caller settles it from the card's ERP
+// row (erpcardcheck.h). A clear refusal, or a request that never left (a
+// refused text, a connection refused), is "refused".
+//
 // GUI thread: Send waits in a local event loop, at most ErpServiceTimeoutMs.
 #include <QByteArray>
 #include <QList>
@@ -29,17 +35,35 @@ inline constexpr int ErpServiceTimeoutMs = 15000;
 // Tests shorten the wait; a negative value restores ErpServiceTimeoutMs.
 void SetErpServiceTimeoutForTests(int milliseconds);
 
-// Called with true before a call starts waiting for the service and with
-// false when it ends, so the program can show its busy animation (this
-// library has no widgets). Returns the previous hook.
+// Called with true before a tech-card change starts waiting (for the
+// service, for the read that settles a lost answer, between tries of its
+// operation-log row) and with false when that wait ends, so the program can
+// show its busy animation (this library has no widgets). Returns the
+// previous hook.
 using TErpServiceBusyHook = std::function<void(bool busy)>;
 TErpServiceBusyHook InstallErpServiceBusyHook(TErpServiceBusyHook hook);
 
+// Shows the busy state through the hook for its lifetime.
+class TErpServiceBusyScope {
+ public:
+  TErpServiceBusyScope();
+  ~TErpServiceBusyScope();
+  TErpServiceBusyScope(const TErpServiceBusyScope &) = delete;
+  TErpServiceBusyScope &operator=(const TErpServiceBusyScope &) = delete;
+};
+
+enum class TErpOutcome {
+  Accepted,    // {"status":"y"} with data.update_at
+  Refused,     // a clear "no", or nothing was sent
+  Unanswered,  // no usable answer: the change may or may not have been applied
+};
+
 // The outcome of one call.
 struct TErpServiceAnswer {
-  bool ok = false;
-  qint64 updateAt = 0;  // data.update_at (ERP time) when ok
-  QString error;        // why not, when not ok
+  TErpOutcome outcome = TErpOutcome::Refused;
+  qint64 updateAt = 0;  // data.update_at (ERP time) when accepted
+  QString error;        // why not, when not accepted
+  bool Accepted() const { return outcome == TErpOutcome::Accepted; }
 };
 
 class TErpParamRequest {
@@ -50,6 +74,8 @@ class TErpParamRequest {
 
   // The target as text, as the run log shows it.
   QString Target() const { return m_target; }
+  // The modifier the service stores as the card's p_name: "LT.<login>(<user>)".
+  QString Modifier() const { return m_modifier; }
   // The target as sent: in the query, every byte other than letters, digits
   // and - . _ ~ ! $ & ' ( ) * + , ; = : @ / becomes %XX. That covers blanks,
   // "%", the double quotes, control characters and the UTF-8 bytes of
@@ -67,6 +93,7 @@ class TErpParamRequest {
   TErpServiceAnswer Exchange() const;
 
   QString m_target;
+  QString m_modifier;
   qsizetype m_queryStart = 0;  // index of the query in m_target
   QString m_refused;
 };

@@ -3,13 +3,23 @@
 // parameter web service (erpparamservice.h) and, once accepted, becomes one
 // row of the operation log. A failed call changes nothing in memory and
 // writes no row; the user sees why.
+//
+// Every change the ERP holds is logged exactly once, or the user is told it
+// is not: an answer lost on the way is settled from the card's ERP row
+// before anyone is told anything (erpcardcheck.h), and the row of an
+// accepted change is written with retries (operationlogretry.h). When the
+// ERP row cannot be read either, or the log row still cannot be written, the
+// user is told so and the run log keeps the whole change.
+#include "core/format.h"
+#include "core/messagebox.h"
+#include "core/runlog.h"
 #include "data/actinguser.h"
 #include "data/connectionsettings.h"
-#include "production/coveredyarn.h"
-#include "production/erpparamservice.h"
-#include "core/messagebox.h"
 #include "data/operationlog.h"
-#include "core/runlog.h"
+#include "production/coveredyarn.h"
+#include "production/erpcardcheck.h"
+#include "production/erpparamservice.h"
+#include "production/operationlogretry.h"
 #include "production/techcard.h"
 
 namespace {
@@ -17,6 +27,22 @@ namespace {
 const QString kFailedBox = QStringLiteral("更新工艺单失败：");
 const QString kFailedLog = QStringLiteral("update tech-card failed: %s");
 const QString kLineBreak = QStringLiteral("\r\n");
+const QString kUnknownBox = QStringLiteral("更新工艺单的结果不明：");
+const QString kUnknownReason = QStringLiteral(
+    "ERP服务没有给出确定的回答（%s），也无法从ERP数据库读出工艺单%s（%s）。"
+    "工艺单可能已经修改，也可能没有；这次修改没有记入操作日志，请在ERP中核对。");
+const QString kUnknownLog = QStringLiteral(
+    "update tech-card result unknown, not in the operation log: card %d, batch %s, %s, "
+    "operator %s, group %d; answer: %s; card row: %s");
+const QString kSettledLog =
+    QStringLiteral("update tech-card answer lost (%s); the card's ERP row shows the change %s");
+const QString kApplied = QStringLiteral("applied");
+const QString kNotApplied = QStringLiteral("not applied");
+const QString kUnloggedBox = QStringLiteral("工艺单已修改，但操作日志没有写入：");
+const QString kUnloggedLog = QStringLiteral(
+    "operation log row not written: op_time %s, operator %s, client %s, op_group_id %d, "
+    "op_type %s, obj_class %s, obj_name %s, obj_property %s, old_value %s, new_value %s, "
+    "op_desc %s; reason: %s");
 
 // Operation-log texts.
 const QString kFlagDesc = QStringLiteral("修改单个工艺单的铝管标识");
@@ -55,20 +81,63 @@ void SetObject(TOperationRec &rec, const QString &name, const QString &property,
   rec.new_value = newValue;
 }
 
+QString ParamsText(const QList<TParamChange> &params) {
+  QStringList texts;
+  for (const TParamChange &param : params)
+    texts.append(param.name + QLatin1Char('=') + param.value);
+  return texts.join(QLatin1Char(','));
+}
+
+// An unanswered call, settled from the card's ERP row: answer becomes
+// accepted when the row holds the change and stays as it is when it does
+// not. False when the row cannot be read: the user has been told that
+// nobody knows.
+bool SettleFromErp(const TTechCard &card, const TErpParamRequest &request,
+                   const QList<TParamChange> &params, const TOperationRec &rec,
+                   TErpServiceAnswer &answer) {
+  const TCardCheck check = CheckChangeInErp(card.Id(), request.Modifier(), params);
+  if (check.state == TCardCheckState::Unreadable) {
+    ShowMessage(kUnknownBox + kLineBreak +
+                    Format(kUnknownReason, {answer.error, card.BatchNum(), check.error}),
+                MsgIcon::Error);
+    LogError(kUnknownLog, {card.Id(), card.BatchNum(), ParamsText(params), rec.operator_,
+                           rec.op_group_id, answer.error, check.error});
+    return false;
+  }
+  const bool applied = check.state == TCardCheckState::Applied;
+  LogWarning(kSettledLog, {answer.error, applied ? kApplied : kNotApplied});
+  if (applied) answer = TErpServiceAnswer{TErpOutcome::Accepted, check.updatedAt, QString()};
+  return true;
+}
+
+// The change is in the ERP whatever happens here; the user learns when the
+// log misses it, and the run log keeps the row.
+void LogAcceptedChange(const TOperationRec &rec) {
+  QString reason;
+  if (WriteOperationRetrying(rec, &reason)) return;
+  LogError(kUnloggedLog, {rec.op_time.toString(Qt::ISODate), rec.operator_, rec.client,
+                          rec.op_group_id, rec.op_type, rec.obj_class, rec.obj_name,
+                          rec.obj_property, rec.old_value, rec.new_value, rec.op_desc, reason});
+  ShowMessage(kUnloggedBox + kLineBreak + reason, MsgIcon::Warning);
+}
+
 }  // namespace
 
 bool TTechCard::UpdateParams(const QList<TParamChange> &params, const TOperationRec &rec) {
   const TActingUser user = ActingUser();
   const TErpParamRequest request(TDeploymentSettings::Current().erpServiceAddress, m_id,
                                  user.loginId, user.userName, params);
-  const TErpServiceAnswer answer = request.Send();
-  if (!answer.ok) {
+  TErpServiceAnswer answer = request.Send();
+  if (answer.outcome == TErpOutcome::Unanswered &&
+      !SettleFromErp(*this, request, params, rec, answer))
+    return false;
+  if (!answer.Accepted()) {
     ShowMessage(kFailedBox + kLineBreak + answer.error, MsgIcon::Error);
     LogError(kFailedLog, {answer.error});
     return false;
   }
   SetUpdated(user.loginId, answer.updateAt);
-  WriteOperation(rec);
+  LogAcceptedChange(rec);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // (tools/erp-service, started per case against the case's own databases):
 // what reaches the ERP row, what the program keeps in memory, the operation
 // log, and every kind of failure.
+#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 #include <memory>
@@ -9,9 +10,11 @@
 #include "core/runlog.h"
 #include "data/actinguser.h"
 #include "data/connectionsettings.h"
+#include "data/dm.h"
 #include "data/operationlog.h"
 #include "production/coveredyarn.h"
 #include "production/erpparamservice.h"
+#include "production/operationlogretry.h"
 #include "production/productiondata.h"
 #include "production/techcards.h"
 #include "support/apptest.h"
@@ -21,6 +24,8 @@
 namespace {
 
 const QString kFailedBox = QStringLiteral("更新工艺单失败：\r\n");
+const QString kUnknownBox = QStringLiteral("更新工艺单的结果不明：\r\n");
+const QString kUnloggedBox = QStringLiteral("工艺单已修改，但操作日志没有写入：\r\n");
 const QString kFlagDesc = QStringLiteral("修改单个工艺单的铝管标识");
 
 // Cards 1 and 2 with an S and a Z yarn on tube 8; card 3 is stopped.
@@ -86,6 +91,36 @@ struct TWorld {
   int logStart = 0;
 };
 
+// Another session of the application database that holds op_log locked,
+// kills the program's connection twice while its insert waits for the lock,
+// then lets the third try through. Prints "locked" once it holds the lock.
+const QString kKiller = QStringLiteral(R"sql(
+LOCK TABLES op_log WRITE;
+SELECT 'locked';
+DELIMITER //
+BEGIN NOT ATOMIC
+  DECLARE killed INT DEFAULT 0;
+  DECLARE polls INT DEFAULT 0;
+  DECLARE victim BIGINT;
+  DECLARE last BIGINT DEFAULT 0;
+  WHILE killed < 2 AND polls < 1200 DO
+    SET victim = (SELECT id FROM information_schema.PROCESSLIST WHERE db = DATABASE()
+                  AND id <> CONNECTION_ID() AND id <> last AND command <> 'Killed'
+                  AND info LIKE 'insert into op_log%' LIMIT 1);
+    IF victim IS NULL THEN
+      DO SLEEP(0.05);
+      SET polls = polls + 1;
+    ELSE
+      KILL CONNECTION victim;
+      SET killed = killed + 1;
+      SET last = victim;
+    END IF;
+  END WHILE;
+END//
+DELIMITER ;
+UNLOCK TABLES;
+)sql");
+
 // The op_log columns a change fills, joined by "|".
 const QString kChangeColumns = QStringLiteral(
     "CONCAT_WS('|', operator, client, op_type, obj_class, obj_name, obj_property, old_value, "
@@ -114,6 +149,7 @@ class TestTechCardUpdate : public QObject {
     SetErpServiceTimeoutForTests(-1);
     InstallActingUserProvider(defaultUser);
     InstallErpServiceBusyHook({});
+    SetOperationLogRetryForTests(-1);
   }
 
   void encodedTarget_data() {
@@ -370,6 +406,138 @@ class TestTechCardUpdate : public QObject {
     QCOMPARE(yarn.SavedFlag(), QStringLiteral("红"));
     QCOMPARE(world.Stored(1, QStringLiteral("p16")), QStringLiteral("红"));
     QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+  }
+
+  void lostAnswerSettled_data() {
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<bool>("otherModifier");  // the row already holds the value, set by another
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("answered after the client's time-out")
+        << QStringList{QStringLiteral("--slow"), QStringLiteral("60")} << false << true;
+    QTest::newRow("garbage after the change")
+        << QStringList{QStringLiteral("--garbage-after-store")} << false << true;
+    QTest::newRow("never handled, the value set by another user")
+        << QStringList{QStringLiteral("--silent"), QStringLiteral("120")} << true << false;
+  }
+  // A lost answer is settled from the card's ERP row before the user is
+  // told anything: a change the row holds is done and logged once, any
+  // other is the usual failure.
+  void lostAnswerSettled() {
+    QFETCH(QStringList, switches);
+    QFETCH(bool, otherModifier);
+    QFETCH(bool, applied);
+    TWorld world(switches);
+    SetErpServiceTimeoutForTests(1500);
+    TTechCard &card = world.Card(1);  // read before the row changes
+    if (otherModifier)
+      world.db.ExecErp(QStringLiteral(
+          "UPDATE ct_technology SET parameters_json = JSON_SET(parameters_json, '$.p16', '绿', "
+          "'$.p_name', 'LT.u9(李四)') WHERE id = 1"));
+    TCoveredYarn &yarn = *card.Yarn(0);
+    yarn.SetFlag(QStringLiteral("绿"));
+
+    QCOMPARE(yarn.SaveFlag(), applied);
+    QCOMPARE(world.LogLines().filter(QStringLiteral("update tech-card answer lost")).size(), 1);
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), applied ? QStringLiteral("1") : "0");
+    QCOMPARE(yarn.SavedFlag(), applied ? QStringLiteral("绿") : QStringLiteral("红"));
+    if (applied) {
+      QVERIFY(world.responder.requests.isEmpty());
+      QCOMPARE(world.OpLog(QStringLiteral("CONCAT_WS('|', obj_name, old_value, new_value)")),
+               QStringLiteral("B001*S捻|红|绿"));
+      QCOMPARE(
+          QString::number(card.UpdatedAt()),
+          world.db.QueryErp(QStringLiteral("SELECT updated_at FROM ct_technology WHERE id = 1")));
+      QCOMPARE(card.Author(), QStringLiteral("u1"));
+    } else {
+      QCOMPARE(world.responder.requests.size(), 1);
+      QVERIFY2(world.responder.requests[0].text.startsWith(kFailedBox),
+               qPrintable(world.responder.requests[0].text));
+      QCOMPARE(card.Author(), QStringLiteral("erp"));
+    }
+  }
+
+  // Neither an answer nor the card's row: the user learns that nobody
+  // knows, the run log keeps the whole change, memory stays as it was.
+  void resultUnknown() {
+    TWorld world({QStringLiteral("--garbage-after-store")});
+    TCoveredYarn &yarn = world.Yarn(1, 0);
+    qputenv("KORVANE_ERPDB_NAME", "no_such_erp_database");
+    TDeploymentSettings::Reload();
+    fmDM().CloseThreadConnections();
+    yarn.SetFlag(QStringLiteral("绿"));
+    std::unique_ptr<TOperationRec> rec;
+
+    QVERIFY(!yarn.SaveFlag(rec));
+    QCOMPARE(world.responder.requests.size(), 1);
+    const MessageRequest &box = world.responder.requests[0];
+    QCOMPARE(box.icon, MsgIcon::Error);
+    QVERIFY2(box.text.startsWith(kUnknownBox) && box.text.contains(QStringLiteral("B001")),
+             qPrintable(box.text));
+    const QString change = QStringLiteral("card 1, batch B001, p16=绿, operator u1(张三), group %1")
+                               .arg(rec->op_group_id);
+    QVERIFY2(!world.LogLines().filter(change).isEmpty(), qPrintable(world.LogLines().join('\n')));
+    QCOMPARE(yarn.Flag(), QStringLiteral("绿"));
+    QCOMPARE(yarn.SavedFlag(), QStringLiteral("红"));
+    QCOMPARE(world.Card(1).Author(), QStringLiteral("erp"));
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+    QCOMPARE(world.Stored(1, QStringLiteral("p16")), QStringLiteral("绿"));  // it did arrive
+    qputenv("KORVANE_ERPDB_NAME", world.db.ErpName().toUtf8());
+    TDeploymentSettings::Reload();
+  }
+
+  // The change is in the ERP but its row cannot be written (no retry helps a
+  // missing table): the user is told, the run log keeps the row, memory
+  // follows the ERP.
+  void unloggedChangeTold() {
+    TWorld world;
+    world.db.ExecApp(QStringLiteral("RENAME TABLE op_log TO op_log_away"));
+    TTechCard &card = world.Card(1);
+
+    QVERIFY(card.SetOutdated(true));
+    world.db.ExecApp(QStringLiteral("RENAME TABLE op_log_away TO op_log"));
+    QVERIFY(card.Outdated());
+    QCOMPARE(world.Stored(1, QStringLiteral("p_outdated")), QStringLiteral("1"));
+    QCOMPARE(world.responder.requests.size(), 1);
+    QCOMPARE(world.responder.requests[0].icon, MsgIcon::Warning);
+    QVERIFY2(world.responder.requests[0].text.startsWith(kUnloggedBox),
+             qPrintable(world.responder.requests[0].text));
+    const QStringList rows =
+        world.LogLines().filter(QStringLiteral("operation log row not written"));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].contains(QStringLiteral("operator u1(张三), client PC-7")) &&
+                 rows[0].contains(QStringLiteral("obj_name B001, obj_property 停产标识, "
+                                                 "old_value 否, new_value 是")),
+             qPrintable(rows[0]));
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
+  }
+
+  // The program's connection killed twice while the row's insert waits: the
+  // data layer's own retry meets the second kill, the log write tries again
+  // after a pause, and exactly one row arrives.
+  void logWriteSurvivesKilledConnection() {
+    TWorld world;
+    QProcess killer;
+    killer.start(
+        QStringLiteral("mariadb"),
+        TestDatabase::ClientArgs() + QStringList{QStringLiteral("--unbuffered"),
+                                                 QStringLiteral("--batch"), world.db.AppName()});
+    QVERIFY(killer.waitForStarted());
+    killer.write(kKiller.toUtf8());
+    killer.closeWriteChannel();
+    while (!killer.readAllStandardOutput().contains("locked"))
+      QVERIFY2(killer.waitForReadyRead(60000), killer.readAllStandardError().constData());
+    TCoveredYarn &yarn = world.Yarn(1, 0);
+    yarn.SetFlag(QStringLiteral("绿"));
+
+    QVERIFY(yarn.SaveFlag());
+    QVERIFY(killer.state() == QProcess::NotRunning || killer.waitForFinished(60000));
+    QVERIFY2(killer.exitCode() == 0, killer.readAllStandardError().constData());
+    QVERIFY(world.responder.requests.isEmpty());
+    QCOMPARE(world.LogLines().filter(QStringLiteral("operation log write failed (try 1)")).size(),
+             1);
+    QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("1"));
+    QCOMPARE(yarn.SavedFlag(), QStringLiteral("绿"));
   }
 
   // Stopping and resuming a card: the ERP's mark, the operation log and the

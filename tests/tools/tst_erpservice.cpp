@@ -100,6 +100,15 @@ QString StoredJson(const TestDatabase &db, int id) {
                                       : QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
 }
 
+// The service's record of applied changes, "tech_id|p_name|params|update_at"
+// per change in commit order (through HEX, as StoredJson).
+QStringList RecordedChanges(const TestDatabase &db) {
+  const QString hex = db.QueryErp(QStringLiteral(
+      "SELECT IFNULL(HEX(GROUP_CONCAT(CONCAT_WS('|', tech_id, p_name, params, update_at) "
+      "ORDER BY id SEPARATOR '\n')), '') FROM ct_param_change"));
+  return QString::fromUtf8(QByteArray::fromHex(hex.toLatin1())).split('\n', Qt::SkipEmptyParts);
+}
+
 void InsertCard(const TestDatabase &db, int id, const QString &jsonSql) {
   db.ExecErp(
       QStringLiteral("INSERT INTO ct_technology (id, batch_num, updated_at, parameters_json) "
@@ -129,6 +138,7 @@ class TestErpService : public QObject {
   void failureModes_data();
   void failureModes();
   void stopsWhileSilent();
+  void slowCommitsBeforeAnswering();
 };
 
 void TestErpService::init() {
@@ -139,38 +149,47 @@ void TestErpService::stores_data() {
   QTest::addColumn<QString>("initialSql");  // parameters_json as an SQL expression
   QTest::addColumn<QByteArray>("query");
   QTest::addColumn<QString>("expected");  // "%T" stands for the answered update time
+  QTest::addColumn<QString>("recorded");  // the change's p_name and params
 
   QTest::newRow("flag with '+' arrives unchanged")
       << SqlText(R"j({"p15": "N1", "p16": "红"})j") << kHead + "&p16=\"红三角+蓝A\""
-      << R"j({"p15": "N1", "p16": "红三角+蓝A", "p_name": "LT.u1(张三)", "p_updated_at": %T})j";
+      << R"j({"p15": "N1", "p16": "红三角+蓝A", "p_name": "LT.u1(张三)", "p_updated_at": %T})j"
+      << R"j(LT.u1(张三)|{"p16":"红三角+蓝A"})j";
   QTest::newRow("cleared flag is the text 无")
       << SqlText(R"j({"p133": "白"})j") << kHead + "&p133=\"无\""
-      << R"j({"p133": "无", "p_name": "LT.u1(张三)", "p_updated_at": %T})j";
+      << R"j({"p133": "无", "p_name": "LT.u1(张三)", "p_updated_at": %T})j"
+      << R"j(LT.u1(张三)|{"p133":"无"})j";
   QTest::newRow("percent-encoded request")
       << SqlText(R"j({"p16": "红"})j")
       << QByteArray(
              "tech_id=1&p_name=%22LT.u1%28%E5%BC%A0%20%E4%B8%89%29%22&p16=%22%E8%93%9D%2B%E7%99%BD%"
              "22")
-      << R"j({"p16": "蓝+白", "p_name": "LT.u1(张 三)", "p_updated_at": %T})j";
+      << R"j({"p16": "蓝+白", "p_name": "LT.u1(张 三)", "p_updated_at": %T})j"
+      << R"j(LT.u1(张 三)|{"p16":"蓝+白"})j";
   QTest::newRow("member order kept, new members appended")
       << SqlText(R"j({"p_name": "LT.old(旧)", "p16": "红", "p_updated_at": 5, "p29": "x"})j")
       << kHead + "&p_outdated=\"1\"&p16=\"蓝\""
-      << R"j({"p_name": "LT.u1(张三)", "p16": "蓝", "p_updated_at": %T, "p29": "x", "p_outdated": "1"})j";
+      << R"j({"p_name": "LT.u1(张三)", "p16": "蓝", "p_updated_at": %T, "p29": "x", "p_outdated": "1"})j"
+      << R"j(LT.u1(张三)|{"p_outdated":"1","p16":"蓝"})j";
   QTest::newRow("other value types untouched")
       << SqlText(R"j({"p302": 1, "p40": [1, 2], "p41": {"a": null}})j") << kHead + "&p16=\"蓝\""
-      << R"j({"p302": 1, "p40": [1, 2], "p41": {"a": null}, "p16": "蓝", "p_name": "LT.u1(张三)", "p_updated_at": %T})j";
+      << R"j({"p302": 1, "p40": [1, 2], "p41": {"a": null}, "p16": "蓝", "p_name": "LT.u1(张三)", "p_updated_at": %T})j"
+      << R"j(LT.u1(张三)|{"p16":"蓝"})j";
   QTest::newRow("NULL parameters become an object")
       << "NULL" << kHead + "&p16=\"蓝\""
-      << R"j({"p16": "蓝", "p_name": "LT.u1(张三)", "p_updated_at": %T})j";
+      << R"j({"p16": "蓝", "p_name": "LT.u1(张三)", "p_updated_at": %T})j"
+      << R"j(LT.u1(张三)|{"p16":"蓝"})j";
   QTest::newRow("special characters are escaped JSON")
       << SqlText("{}") << kHead + "&p16=\"a%22b\\c%0Ad\""
-      << R"j({"p16": "a\"b\\c\nd", "p_name": "LT.u1(张三)", "p_updated_at": %T})j";
+      << R"j({"p16": "a\"b\\c\nd", "p_name": "LT.u1(张三)", "p_updated_at": %T})j"
+      << R"j(LT.u1(张三)|{"p16":"a\"b\\c\nd"})j";
 }
 
 void TestErpService::stores() {
   QFETCH(QString, initialSql);
   QFETCH(QByteArray, query);
   QFETCH(QString, expected);
+  QFETCH(QString, recorded);
   TestDatabase db;
   InsertCard(db, 1, initialSql);
   InsertCard(db, 2, SqlText(R"j({"p16": "红"})j"));
@@ -189,6 +208,7 @@ void TestErpService::stores() {
   QVERIFY2(updateAt >= before && updateAt <= after, answer.body.constData());
   QCOMPARE(StoredJson(db, 1), QString(expected).replace("%T", QString::number(updateAt)));
   QCOMPARE(db.QueryErp("SELECT updated_at FROM ct_technology WHERE id = 1").toLongLong(), updateAt);
+  QCOMPARE(RecordedChanges(db), QStringList{QStringLiteral("1|%1|%2").arg(recorded).arg(updateAt)});
   // Only the named card changes.
   QCOMPARE(StoredJson(db, 2), QStringLiteral(R"j({"p16": "红"})j"));
   QCOMPARE(db.QueryErp("SELECT updated_at FROM ct_technology WHERE id = 2"), QStringLiteral("0"));
@@ -231,6 +251,7 @@ void TestErpService::refuses() {
   QCOMPARE(db.QueryErp("SELECT SUM(updated_at) FROM ct_technology"), QStringLiteral("0"));
   QCOMPARE(StoredJson(db, 1), QStringLiteral(R"j({"p16": "红"})j"));
   QCOMPARE(StoredJson(db, 3), QStringLiteral("[1, 2]"));
+  QCOMPARE(RecordedChanges(db), QStringList());
 }
 
 void TestErpService::failureModes_data() {
@@ -257,6 +278,13 @@ void TestErpService::failureModes_data() {
   QTest::newRow("--silent answers after the wait")
       << QStringList{"--silent", "1"} << 200 << QByteArray() << "y"
       << "" << true;
+  QTest::newRow("--slow answers after the wait")
+      << QStringList{"--slow", "1"} << 200 << QByteArray() << "y"
+      << "" << true;
+  QTest::newRow("--garbage-after-store")
+      << QStringList{"--garbage-after-store"} << 200
+      << QByteArray("<html><body>Internal error</body></html>") << ""
+      << "" << true;
 }
 
 void TestErpService::failureModes() {
@@ -282,6 +310,7 @@ void TestErpService::failureModes() {
     QCOMPARE(json.contains("data"), stored);
   }
   QCOMPARE(StoredJson(db, 1).contains("蓝"), stored);
+  QCOMPARE(RecordedChanges(db).size(), stored ? 1 : 0);
   QVERIFY(service.Stop());
 }
 
@@ -298,6 +327,22 @@ void TestErpService::stopsWhileSilent() {
   QVERIFY(service.Stop());
   QVERIFY(JsonOf(ReadAnswer(socket).body).isEmpty());
   QCOMPARE(StoredJson(db, 1), QStringLiteral(R"j({"p16": "红"})j"));
+}
+
+// --slow commits before it waits; stopping the service ends the wait.
+void TestErpService::slowCommitsBeforeAnswering() {
+  TestDatabase db;
+  InsertCard(db, 1, SqlText(R"j({"p16": "红"})j"));
+  TServiceProcess service({"--slow", "600"});
+  QVERIFY(service.Port() != 0);
+
+  QTcpSocket socket;
+  SendGet(socket, service.Port(), kHead + "&p16=\"蓝\"");
+  QTRY_COMPARE_WITH_TIMEOUT(RecordedChanges(db).size(), 1, kWaitMs);
+  QVERIFY(StoredJson(db, 1).contains("蓝"));
+  QVERIFY(!socket.waitForReadyRead(200));  // still waiting to answer
+  QVERIFY(service.Stop());
+  QVERIFY(ReadAnswer(socket).status != 200);  // never the success
 }
 
 QTEST_MAIN(TestErpService)

@@ -21,7 +21,7 @@ const QDate kFirstDate = kDemoDate.addDays(-6);
 constexpr int kOperations = 14;
 constexpr int kWaitMs = 300000;  // a hung process, not a timing check
 const QStringList kInvariants = {"print-numbers", "mirror-versions", "attendance-records",
-                                 "done-work", "terminals"};
+                                 "done-work", "terminals", "applied-changes"};
 const QStringList kTerminals = {"check-a", "check-b"};
 const QString kCleanExits = QStringLiteral("check-a 0\ncheck-b 0");
 
@@ -162,8 +162,9 @@ class TestSoakCheck : public QObject {
   }
 
   void reportsTheDoctoredInvariant_data() {
-    QTest::addColumn<QString>(
-        "doctor");  // application SQL; %D a printed date, %K its count, %V its version
+    // Application SQL ("erp:" before it: ERP SQL); %D a printed date, %K its
+    // count, %V its version.
+    QTest::addColumn<QString>("doctor");
     QTest::addColumn<QString>("undo");
     QTest::addColumn<QString>("journal");  // lines of a further journal
     QTest::addColumn<QString>("queued");   // a further job in the queue
@@ -300,9 +301,52 @@ class TestSoakCheck : public QObject {
         << ""
         << kCleanExits
         << "done-work";
+    const QString soakChange =
+        "erp:INSERT INTO ct_param_change (tech_id, p_name, params, update_at) "
+        "VALUES (1, 'LT.soak(check-a)', '{\"p16\":\"赤\"}', 0)";
+    const QString undoSoakChange = "erp:DELETE FROM ct_param_change WHERE params LIKE '%赤%'";
+    QTest::newRow("applied change without its log row") << soakChange << undoSoakChange << ""
+                                                        << ""
+                                                        << ""
+                                                        << kCleanExits
+                                                        << "applied-changes";
+    QTest::newRow("applied change the user was told is not logged")
+        << soakChange << undoSoakChange
+        << R"({"kind":"flag","outcome":"failed","message":"更新工艺单的结果不明：\r\nERP服务没有回答","terminal":"check-a"})"
+        << ""
+        << ""
+        << kCleanExits
+        << "";
+    QTest::newRow("log row without an applied change")
+        << "INSERT INTO op_log (op_time, operator, client, op_group_id, op_type, obj_class, "
+           "obj_name, obj_property, old_value, new_value, op_desc) VALUES ('2001-01-01', "
+           "'soak(check-a)', 'check-a', 1, '修改', '工艺单', 'B1*S捻', '锦纶铝管标识', '无', "
+           "'赤', '')"
+        << "DELETE FROM op_log WHERE new_value = '赤'"
+        << ""
+        << ""
+        << ""
+        << kCleanExits
+        << "applied-changes";
+    // The third row of check-a moves into the group of the second (another
+    // press); its own group is kept in op_desc for the undoing.
+    QTest::newRow("two presses in one group")
+        << "SELECT op_group_id INTO @into FROM op_log WHERE client = 'check-a' ORDER BY op_id "
+           "LIMIT 1, 1; "
+           "SELECT op_id INTO @moved FROM op_log WHERE client = 'check-a' ORDER BY op_id "
+           "LIMIT 2, 1; "
+           "UPDATE op_log SET op_desc = CONCAT(op_group_id, '|', op_desc), op_group_id = @into "
+           "WHERE op_id = @moved"
+        << "UPDATE op_log SET op_group_id = SUBSTRING_INDEX(op_desc, '|', 1), "
+           "op_desc = SUBSTRING_INDEX(op_desc, '|', -1) WHERE op_desc LIKE '%|%'"
+        << ""
+        << ""
+        << ""
+        << kCleanExits
+        << "applied-changes";
     // Last: the check mirrors the date again, which cannot be undone here.
     QTest::newRow("current version behind the ERP plan")
-        << "ERP:UPDATE ct_plan_detail d JOIN ct_plan p ON p.id=d.plan_id SET "
+        << "erp:UPDATE ct_plan_detail d JOIN ct_plan p ON p.id=d.plan_id SET "
            "d.plan_action_time=d.plan_action_time+600 WHERE p.date_time='%D' AND "
            "d.plan_action_time>0"
         << ""
@@ -336,14 +380,11 @@ class TestSoakCheck : public QObject {
     }
     const QString spool = m_dir.filePath("spool");
     if (!queued.isEmpty()) AddQueuedJob(spool, queued);
-    if (doctor.startsWith("ERP:"))
-      m_db->ExecErp(fill(doctor.mid(4)));
-    else if (!doctor.isEmpty())
-      m_db->ExecApp(fill(doctor));
+    Exec(fill(doctor));
     const TCheckOutput output =
         RunCheck(journals, spool, WriteFile(m_dir, "faults.jsonl", fault),
                  WriteFile(m_dir, "exits.txt", exits));
-    if (!undo.isEmpty()) m_db->ExecApp(fill(undo));
+    Exec(fill(undo));
     QFile::remove(spool + "/c99999");
 
     const QString text = output.lines.join('\n');
@@ -351,7 +392,7 @@ class TestSoakCheck : public QObject {
     const QStringList expected = failing.isEmpty() ? QStringList() : QStringList{failing};
     QVERIFY2(Failed(output) == expected, qPrintable(text));
     QVERIFY2(output.exitCode == (failing.isEmpty() ? 0 : 1), qPrintable(text));
-    const int failed = failing.isEmpty() ? 0 : 1;
+    const qsizetype failed = failing.isEmpty() ? 0 : 1;
     QCOMPARE(output.lines.last(),
              QStringLiteral("%1 passed, %2 failed").arg(kInvariants.size() - failed).arg(failed));
   }
@@ -364,6 +405,14 @@ class TestSoakCheck : public QObject {
   }
 
  private:
+  // Doctoring SQL on the database it names.
+  void Exec(const QString &sql) const {
+    if (sql.startsWith("erp:"))
+      m_db->ExecErp(sql.mid(4));
+    else if (!sql.isEmpty())
+      m_db->ExecApp(sql);
+  }
+
   QTemporaryDir m_dir;
   std::unique_ptr<TestDatabase> m_db;
   std::unique_ptr<TErpService> m_service;

@@ -64,21 +64,31 @@ void TErpService::Stop() {
 
 void TErpService::HandleUpdate(const httplib::Request &request, httplib::Response &response) {
   LogLine("request: " + request.target);
-  if (m_options.failure.silentSeconds > 0 && !WaitSilently()) {
+  if (m_options.failure.silentSeconds > 0 && !Wait(m_options.failure.silentSeconds)) {
     response.status = 503;
     return;
   }
-  if (!AnswerFailureMode(response)) {
-    response.status = 200;
-    response.set_content(HandleNormally(request), kJsonContentType);
-  }
+  if (!AnswerFailureMode(response)) HandleAndAnswer(request, response);
   LogLine("answer: " + std::to_string(response.status) + " " + response.body);
 }
 
-bool TErpService::WaitSilently() {
+void TErpService::HandleAndAnswer(const httplib::Request &request, httplib::Response &response) {
+  const std::string answer = HandleNormally(request);
+  // The change is committed; the client may give up before it hears so.
+  if (m_options.failure.slowSeconds > 0 && !Wait(m_options.failure.slowSeconds)) {
+    response.status = 503;
+    return;
+  }
+  response.status = 200;
+  if (m_options.failure.garbageAfterStore)
+    response.set_content(kGarbageBody, "text/html; charset=utf-8");
+  else
+    response.set_content(answer, kJsonContentType);
+}
+
+bool TErpService::Wait(int seconds) {
   std::unique_lock lock(m_stopMutex);
-  return !m_stopped.wait_for(lock, std::chrono::seconds(m_options.failure.silentSeconds),
-                             [this] { return m_stopping; });
+  return !m_stopped.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_stopping; });
 }
 
 bool TErpService::AnswerFailureMode(httplib::Response &response) const {

@@ -28,16 +28,19 @@ class TErpService {
   int Bind();
   // Serves requests until Stop(); returns false when the server failed.
   bool Run();
-  // Safe from another thread; also ends the waits of --silent.
+  // Safe from another thread; also ends the waits of --silent and --slow.
   void Stop();
 
  private:
   void HandleUpdate(const httplib::Request &request, httplib::Response &response);
-  // Waits the --silent time; false when the service stops meanwhile.
-  bool WaitSilently();
+  // Waits the given seconds; false when the service stops meanwhile.
+  bool Wait(int seconds);
   // Answers for a failure mode; false when the request is to be handled.
   bool AnswerFailureMode(httplib::Response &response) const;
   std::string HandleNormally(const httplib::Request &request) const;
+  // Handles the request (the change is committed), then answers as the
+  // mode says: at once, after the --slow wait, or with garbage.
+  void HandleAndAnswer(const httplib::Request &request, httplib::Response &response);
 
   TServiceOptions m_options;
   TTechCardStore m_store;

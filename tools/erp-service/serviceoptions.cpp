@@ -45,8 +45,9 @@ std::string UsageText() {
   return "usage: erp-service [--port N] [--bind ADDRESS]\n"
          "                   [--db-host H] [--db-port N] [--db-user U] [--db-name D] [--db-socket "
          "S]\n"
-         "                   [--fail-status N | --garbage | --status-word X [--error-text T]]\n"
-         "                   [--silent SECONDS]\n"
+         "                   [--fail-status N | --garbage | --garbage-after-store |\n"
+         "                    --status-word X [--error-text T]]\n"
+         "                   [--silent SECONDS] [--slow SECONDS]\n"
          "The database password is read from KORVANE_ERPDB_PASSWORD.\n";
 }
 
@@ -82,6 +83,7 @@ TParsedOptions ParseOptions(const std::vector<std::string> &args) {
       {"--status-word", text(options.failure.statusWord)},
       {"--error-text", text(options.failure.errorText)},
       {"--silent", integer(options.failure.silentSeconds, 0, 86400)},
+      {"--slow", integer(options.failure.slowSeconds, 0, 86400)},
   };
 
   for (size_t i = 0; i < args.size(); ++i) {
@@ -92,8 +94,8 @@ TParsedOptions ParseOptions(const std::vector<std::string> &args) {
       result.message = UsageText();
       return result;
     }
-    if (arg == "--garbage") {
-      options.failure.garbage = true;
+    if (arg == "--garbage" || arg == "--garbage-after-store") {
+      (arg == "--garbage" ? options.failure.garbage : options.failure.garbageAfterStore) = true;
       continue;
     }
     const auto setter = valued.find(arg);
@@ -104,9 +106,10 @@ TParsedOptions ParseOptions(const std::vector<std::string> &args) {
   options.db.port = static_cast<unsigned>(dbPort);
 
   const int answerModes = (options.failure.httpStatus != 0) + options.failure.garbage +
-                          !options.failure.statusWord.empty();
+                          options.failure.garbageAfterStore + !options.failure.statusWord.empty();
   if (answerModes > 1)
-    return Error("--fail-status, --garbage and --status-word exclude each other");
+    return Error(
+        "--fail-status, --garbage, --garbage-after-store and --status-word exclude each other");
   if (options.failure.errorText.empty()) options.failure.errorText = kDefaultErrorText;
 
   TParsedOptions result;

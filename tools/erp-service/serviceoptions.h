@@ -16,9 +16,11 @@ namespace erpservice {
 struct TFailureMode {
   int httpStatus = 0;      // --fail-status N: answer HTTP N, no change
   bool garbage = false;    // --garbage: HTTP 200 with a body that is not JSON
+  bool garbageAfterStore = false;  // --garbage-after-store: store, then answer as --garbage
   std::string statusWord;  // --status-word X: answer status X
   std::string errorText;   // --error-text T: the error of a non-"y" status word
   int silentSeconds = 0;   // --silent S: wait S seconds before handling
+  int slowSeconds = 0;     // --slow S: handle (commit), then wait S seconds before answering
 };
 
 struct TServiceOptions {

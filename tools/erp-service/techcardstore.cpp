@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "erp-service/answers.h"
+
 namespace erpservice {
 
 namespace {
@@ -83,6 +85,19 @@ std::string UpdateStatementText(size_t memberCount) {
   return text;
 }
 
+constexpr const char *kInsertChange =
+    "INSERT INTO ct_param_change (tech_id, p_name, params, update_at) VALUES (?, ?, ?, ?)";
+
+// The members set, as a JSON object in request order: {"p16":"红"}.
+std::string ParamsJson(const TUpdateRequest &request) {
+  std::string json = "{";
+  for (const auto &[name, value] : request.params) {
+    if (json.size() > 1) json += ",";
+    json += JsonString(name) + ":" + JsonString(value);
+  }
+  return json + "}";
+}
+
 // Runs a prepared statement; returns false with the client's message.
 bool Execute(MYSQL *db, const std::string &text, TBindings &bindings, MYSQL_STMT **out,
              std::string &error) {
@@ -97,6 +112,22 @@ bool Execute(MYSQL *db, const std::string &text, TBindings &bindings, MYSQL_STMT
     return false;
   }
   return true;
+}
+
+// Inserts the change's record and commits it with the UPDATE before it.
+TStoreResult RecordAndCommit(MYSQL *db, const TUpdateRequest &request, int64_t updatedAt) {
+  TBindings bindings;
+  bindings.AddInteger(request.techId);
+  bindings.AddText(request.pName);
+  bindings.AddText(ParamsJson(request));
+  bindings.AddInteger(updatedAt);
+  MYSQL_STMT *raw = nullptr;
+  std::string error;
+  const bool inserted = Execute(db, kInsertChange, bindings, &raw, error);
+  TStatementHandle insert(raw);
+  if (!inserted) return DatabaseError(error.c_str());
+  if (mysql_commit(db) != 0) return DatabaseError(mysql_error(db));
+  return {TStoreResult::TKind::Updated, {}};
 }
 
 }  // namespace
@@ -117,6 +148,10 @@ TStoreResult TTechCardStore::Update(const TUpdateRequest &request, int64_t updat
                           viaSocket ? m_settings.socket.c_str() : nullptr, CLIENT_FOUND_ROWS))
     return DatabaseError(mysql_error(db.get()));
 
+  // The change and its record commit together: closing the connection
+  // without COMMIT rolls both back.
+  if (mysql_autocommit(db.get(), 0) != 0) return DatabaseError(mysql_error(db.get()));
+
   TBindings bindings;
   for (const auto &[name, value] : request.params) {
     bindings.AddText(JsonPath(name));
@@ -135,7 +170,8 @@ TStoreResult TTechCardStore::Update(const TUpdateRequest &request, int64_t updat
       Execute(db.get(), UpdateStatementText(request.params.size() + 2), bindings, &raw, error);
   TStatementHandle update(raw);
   if (!executed) return DatabaseError(error.c_str());
-  if (mysql_stmt_affected_rows(update.get()) > 0) return {TStoreResult::TKind::Updated, {}};
+  if (mysql_stmt_affected_rows(update.get()) > 0)
+    return RecordAndCommit(db.get(), request, updatedAt);
 
   // Nothing matched: tell an unknown card from one whose JSON is unusable.
   TBindings idOnly;

@@ -2,7 +2,9 @@
 // Writes parameter changes into the substitute ERP database: one UPDATE of
 // one ct_technology row sets the requested parameters_json members (keeping
 // the order of the existing ones, appending new ones), p_name, p_updated_at
-// and updated_at. Values are bound, never pasted into the SQL text.
+// and updated_at, and records the change in ct_param_change in the same
+// transaction (no record when nothing changed). Values are bound, never
+// pasted into the SQL text.
 // Each call opens its own connection, so calls from several server threads
 // never share a client handle.
 #include <cstdint>

@@ -17,6 +17,7 @@
 
 #include "core/identity.h"
 #include "data/sqlerror.h"
+#include "soak-check/appliedchanges.h"
 #include "soak-check/attendancerecords.h"
 #include "soak-check/donework.h"
 #include "soak-check/mirrorversions.h"
@@ -79,6 +80,7 @@ std::vector<std::unique_ptr<TInvariant>> Invariants() {
   invariants.push_back(std::make_unique<TAttendanceRecords>());
   invariants.push_back(std::make_unique<TDoneWork>());
   invariants.push_back(std::make_unique<TTerminals>());
+  invariants.push_back(std::make_unique<TAppliedChanges>());
   return invariants;
 }
 

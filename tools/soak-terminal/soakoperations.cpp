@@ -38,10 +38,23 @@ const QStringList kSoakLeaders = {QStringLiteral("张三"), QStringLiteral("李�
                                   QStringLiteral("王五")};
 
 QString g_lastMessage;
+QStringList g_shown;  // the boxes of the running operation not yet journaled
 
 // What a false answer of the program means: the box it showed.
 [[noreturn]] void Refused() {
   throw EKorvaneError(g_lastMessage.isEmpty() ? kRefused : g_lastMessage);
+}
+
+// A box shown by a change that still succeeded (a change the operation log
+// missed) goes into the line's notes, where the checker counts it.
+void KeepShown(TTouched &touched) {
+  touched.notes += g_shown;
+  g_shown.clear();
+}
+
+void StartChange() {
+  g_lastMessage.clear();
+  g_shown.clear();
 }
 
 TTechCards &LoadedCards() {
@@ -82,6 +95,7 @@ bool Spool(const TPlanSheet &sheet, const TReportLayout &layout, QPrinter &print
 void InstallHeadlessSession(const QString &computerName) {
   InstallMessageBoxHandler([](const MessageRequest &request) {
     g_lastMessage = request.text;
+    g_shown.append(request.text);
     return request.defaultButton;
   });
   InstallActingUserProvider([computerName] {
@@ -169,7 +183,7 @@ QString TSoakOperations::FreeFlagFor(const TTechCard &card) const {
 
 // Two user actions, each its own operation-log group: set, then clear.
 void TSoakOperations::AssignAndClearFlag(TTouched &touched) {
-  g_lastMessage.clear();
+  StartChange();
   TCoveredYarn *yarn = PickYarnWithoutFlag();
   TTechCard *card = yarn->Card();
   touched.cardId = card->Id();
@@ -179,8 +193,10 @@ void TSoakOperations::AssignAndClearFlag(TTouched &touched) {
     yarn->SetFlag(before);  // the editor drops an edit that was not saved
     Refused();
   }
+  KeepShown(touched);
   yarn->ClearFlag();
   if (!yarn->SaveFlag()) Refused();
+  KeepShown(touched);
 }
 
 TTechCard *TSoakOperations::PickRunningCard() {
@@ -192,11 +208,13 @@ TTechCard *TSoakOperations::PickRunningCard() {
 }
 
 void TSoakOperations::StopAndResumeCard(TTouched &touched) {
-  g_lastMessage.clear();
+  StartChange();
   TTechCard *card = PickRunningCard();
   touched.cardId = card->Id();
   if (!card->SetOutdated(true)) Refused();
+  KeepShown(touched);
   if (!card->SetOutdated(false)) Refused();
+  KeepShown(touched);
 }
 
 void TSoakOperations::FillStatistics(const QDate &date, TTouched &touched) {
