@@ -199,7 +199,11 @@ TErpServiceAnswer TErpParamRequest::Exchange() const {
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   timer.stop();
 
-  if (timedOut) return Unanswered(Format(kTimedOut, {(timeoutMs() + 999) / 1000}));
+  if (timedOut) {
+    TErpServiceAnswer answer = Unanswered(Format(kTimedOut, {(timeoutMs() + 999) / 1000}));
+    answer.mayStillApply = true;
+    return answer;
+  }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     const QString reason = Format(kTransport, {reply->errorString()});

@@ -63,6 +63,10 @@ struct TErpServiceAnswer {
   TErpOutcome outcome = TErpOutcome::Refused;
   qint64 updateAt = 0;  // data.update_at (ERP time) when accepted
   QString error;        // why not, when not accepted
+  // Unanswered because the wait ran out: the service may still hold the
+  // request (busy, queued) and apply it later, so a card row without the
+  // change does not settle it.
+  bool mayStillApply = false;
   bool Accepted() const { return outcome == TErpOutcome::Accepted; }
 };
 

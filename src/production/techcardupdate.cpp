@@ -34,6 +34,9 @@ const QString kUnknownReason = QStringLiteral(
 const QString kUnknownLog = QStringLiteral(
     "update tech-card result unknown, not in the operation log: card %d, batch %s, %s, "
     "operator %s, group %d; answer: %s; card row: %s");
+const QString kStillPendingReason = QStringLiteral(
+    "ERP服务没有及时回答（%s），工艺单%s目前还没有这次修改，但ERP服务可能稍后仍会执行它。"
+    "这次修改没有记入操作日志，请稍后在ERP中核对。");
 const QString kSettledLog =
     QStringLiteral("update tech-card answer lost (%s); the card's ERP row shows the change %s");
 const QString kApplied = QStringLiteral("applied");
@@ -106,6 +109,15 @@ bool SettleFromErp(const TTechCard &card, const TErpParamRequest &request,
   }
   const bool applied = check.state == TCardCheckState::Applied;
   LogWarning(kSettledLog, {answer.error, applied ? kApplied : kNotApplied});
+  // A request still waiting in a busy service may be applied after this
+  // look: the user must not take it for refused.
+  if (!applied && answer.mayStillApply) {
+    ShowMessage(kUnknownBox + kLineBreak + Format(kStillPendingReason, {answer.error, card.BatchNum()}),
+                MsgIcon::Error);
+    LogError(kUnknownLog, {card.Id(), card.BatchNum(), ParamsText(params), rec.operator_,
+                           rec.op_group_id, answer.error, kNotApplied});
+    return false;
+  }
   if (applied) answer = TErpServiceAnswer{TErpOutcome::Accepted, check.updatedAt, QString()};
   return true;
 }

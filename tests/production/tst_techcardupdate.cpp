@@ -265,7 +265,7 @@ class TestTechCardUpdate : public QObject {
 
   void failures_data() {
     QTest::addColumn<QStringList>("switches");
-    QTest::addColumn<QString>("setup");   // "", "delete card", "no service", "short time-out"
+    QTest::addColumn<QString>("setup");   // "", "delete card", "no service"
     QTest::addColumn<QString>("reason");  // after the box's first line
     QTest::addColumn<bool>("exact");      // else the reason's beginning
 
@@ -281,9 +281,6 @@ class TestTechCardUpdate : public QObject {
                               << "ERP服务回答了HTTP状态500" << true;
     QTest::newRow("not JSON") << QStringList{QStringLiteral("--garbage")} << ""
                               << "ERP服务的回答不是JSON：" << false;
-    QTest::newRow("time-out") << QStringList{QStringLiteral("--silent"), QStringLiteral("120")}
-                              << "short time-out"
-                              << "ERP服务在1秒内没有回答" << true;
     QTest::newRow("nothing listening") << QStringList() << "no service"
                                        << "无法调用ERP服务：" << false;
   }
@@ -303,7 +300,6 @@ class TestTechCardUpdate : public QObject {
       world.db.ExecErp(QStringLiteral("DELETE FROM ct_technology WHERE id = 1"));
     if (setup == QLatin1String("no service"))
       PointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
-    if (setup == QLatin1String("short time-out")) SetErpServiceTimeoutForTests(200);
 
     TCoveredYarn &yarn = *card.Yarn(0);
     yarn.SetFlag(QStringLiteral("绿"));
@@ -417,6 +413,7 @@ class TestTechCardUpdate : public QObject {
         << QStringList{QStringLiteral("--slow"), QStringLiteral("60")} << false << true;
     QTest::newRow("garbage after the change")
         << QStringList{QStringLiteral("--garbage-after-store")} << false << true;
+    // Still waiting in the service: it may yet apply the change.
     QTest::newRow("never handled, the value set by another user")
         << QStringList{QStringLiteral("--silent"), QStringLiteral("120")} << true << false;
   }
@@ -451,8 +448,9 @@ class TestTechCardUpdate : public QObject {
       QCOMPARE(card.Author(), QStringLiteral("u1"));
     } else {
       QCOMPARE(world.responder.requests.size(), 1);
-      QVERIFY2(world.responder.requests[0].text.startsWith(kFailedBox),
+      QVERIFY2(world.responder.requests[0].text.startsWith(QStringLiteral("更新工艺单的结果不明：")),
                qPrintable(world.responder.requests[0].text));
+      QCOMPARE(world.LogLines().filter(QStringLiteral("update tech-card result unknown")).size(), 1);
       QCOMPARE(card.Author(), QStringLiteral("erp"));
     }
   }
