@@ -340,9 +340,12 @@ class TestTechCardUpdate : public QObject {
   void sharedRecord() {
     TWorld world;
     const QList<TCoveredYarn *> yarns{&world.Yarn(1, 0), &world.Yarn(1, 1), &world.Yarn(2, 0)};
+    // The Z yarn's nylon is another: it may not share the S yarns' label.
+    const QStringList flags{QStringLiteral("黄"), QStringLiteral("紫"), QStringLiteral("黄")};
     std::unique_ptr<TOperationRec> rec;
-    for (TCoveredYarn *yarn : yarns) {
-      yarn->SetFlag(QStringLiteral("黄"));
+    for (qsizetype i = 0; i < yarns.size(); ++i) {
+      TCoveredYarn *yarn = yarns[i];
+      yarn->SetFlag(flags[i]);
       QVERIFY(yarn->SaveFlag(rec));
       QVERIFY(rec);
     }
