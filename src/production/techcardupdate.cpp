@@ -19,6 +19,7 @@
 #include "production/coveredyarn.h"
 #include "production/erpcardcheck.h"
 #include "production/erpparamservice.h"
+#include "production/flaglabelguard.h"
 #include "production/operationlogretry.h"
 #include "production/techcard.h"
 
@@ -170,9 +171,12 @@ bool TTechCard::SetOutdated(bool outdated) {
 
 bool TCoveredYarn::SaveFlag(std::unique_ptr<TOperationRec> &rec) {
   if (!IsModified()) return true;
-  TOperationRec &action = ActionRecord(rec, kFlagDesc);
-  SetObject(action, Name(), kFlagProperty, SavedFlag(), Flag());
-  if (!m_card->UpdateParams({{kFlagKeys[m_index], Flag()}}, action)) return false;
+  const auto send = [&] {
+    TOperationRec &action = ActionRecord(rec, kFlagDesc);
+    SetObject(action, Name(), kFlagProperty, SavedFlag(), Flag());
+    return m_card->UpdateParams({{kFlagKeys[m_index], Flag()}}, action);
+  };
+  if (!TFlagLabelGuard(*this).Send(send)) return false;  // checked against the ERP as it is now
   // Only the flag was sent: an edited p29/p299 stays edited.
   m_savedFlag = m_flag;
   return true;

@@ -336,9 +336,12 @@ class TestTechCardUpdate : public QObject {
   void sharedRecord() {
     TWorld world;
     const QList<TCoveredYarn *> yarns{&world.Yarn(1, 0), &world.Yarn(1, 1), &world.Yarn(2, 0)};
+    // The Z yarn's nylon is another: it may not share the S yarns' label.
+    const QStringList flags{QStringLiteral("黄"), QStringLiteral("紫"), QStringLiteral("黄")};
     std::unique_ptr<TOperationRec> rec;
-    for (TCoveredYarn *yarn : yarns) {
-      yarn->SetFlag(QStringLiteral("黄"));
+    for (qsizetype i = 0; i < yarns.size(); ++i) {
+      TCoveredYarn *yarn = yarns[i];
+      yarn->SetFlag(flags[i]);
       QVERIFY(yarn->SaveFlag(rec));
       QVERIFY(rec);
     }
@@ -463,7 +466,9 @@ class TestTechCardUpdate : public QObject {
     qputenv("KORVANE_ERPDB_NAME", "no_such_erp_database");
     TDeploymentSettings::Reload();
     fmDM().CloseThreadConnections();
-    yarn.SetFlag(QStringLiteral("绿"));
+    // A cleared flag needs no look at the ERP's cards first, so the change
+    // reaches the service while the ERP database is out of reach.
+    yarn.ClearFlag();
     std::unique_ptr<TOperationRec> rec;
 
     QVERIFY(!yarn.SaveFlag(rec));
@@ -472,14 +477,14 @@ class TestTechCardUpdate : public QObject {
     QCOMPARE(box.icon, MsgIcon::Error);
     QVERIFY2(box.text.startsWith(kUnknownBox) && box.text.contains(QStringLiteral("B001")),
              qPrintable(box.text));
-    const QString change = QStringLiteral("card 1, batch B001, p16=绿, operator u1(张三), group %1")
+    const QString change = QStringLiteral("card 1, batch B001, p16=无, operator u1(张三), group %1")
                                .arg(rec->op_group_id);
     QVERIFY2(!world.LogLines().filter(change).isEmpty(), qPrintable(world.LogLines().join('\n')));
-    QCOMPARE(yarn.Flag(), QStringLiteral("绿"));
+    QCOMPARE(yarn.Flag(), QStringLiteral("无"));
     QCOMPARE(yarn.SavedFlag(), QStringLiteral("红"));
     QCOMPARE(world.Card(1).Author(), QStringLiteral("erp"));
     QCOMPARE(world.OpLog(QStringLiteral("COUNT(*)")), QStringLiteral("0"));
-    QCOMPARE(world.Stored(1, QStringLiteral("p16")), QStringLiteral("绿"));  // it did arrive
+    QCOMPARE(world.Stored(1, QStringLiteral("p16")), QStringLiteral("无"));  // it did arrive
     qputenv("KORVANE_ERPDB_NAME", world.db.ErpName().toUtf8());
     TDeploymentSettings::Reload();
   }

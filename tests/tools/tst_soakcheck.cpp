@@ -21,7 +21,8 @@ const QDate kFirstDate = kDemoDate.addDays(-6);
 constexpr int kOperations = 14;
 constexpr int kWaitMs = 300000;  // a hung process, not a timing check
 const QStringList kInvariants = {"print-numbers", "mirror-versions", "attendance-records",
-                                 "done-work", "terminals", "applied-changes"};
+                                 "done-work", "terminals", "applied-changes",
+                                 "flag-conflicts"};
 const QStringList kTerminals = {"check-a", "check-b"};
 const QString kCleanExits = QStringLiteral("check-a 0\ncheck-b 0");
 
@@ -93,6 +94,36 @@ void AddQueuedJob(const QString &spool, const QString &job) {
   file.write(data);
 }
 
+// The card (alias a) is running, not layered, has an S yarn, and its nylon
+// batch and tube spec are texts.
+QString RunningOrdinary(const QString &a) {
+  return QStringLiteral(
+             "JSON_VALUE(%1.parameters_json, '$.p294') = '1' AND "
+             "IFNULL(JSON_VALUE(%1.parameters_json, '$.p302'), '0') <> '1' AND "
+             "IFNULL(JSON_VALUE(%1.parameters_json, '$.p_outdated'), '0') <> '1' AND "
+             "JSON_TYPE(JSON_EXTRACT(%1.parameters_json, '$.p294')) = 'STRING' AND "
+             "JSON_TYPE(JSON_EXTRACT(%1.parameters_json, '$.p15')) = 'STRING' AND "
+             "JSON_TYPE(JSON_EXTRACT(%1.parameters_json, '$.p32')) = 'STRING'")
+      .arg(a);
+}
+
+// Operation-log rows of flag changes ("terminal|yarn|old|new") and stop
+// marks ("terminal|batch|是/否 before|after" with the property 停产标识).
+QString LogRows(const QStringList &rows) {
+  QStringList values;
+  for (const QString &row : rows) {
+    const QStringList f = row.split('|');
+    const bool stop = f[2] == "是" || f[2] == "否";
+    values.append(QStringLiteral("(NOW(), 'soak', '%1', 0, '修改', '工艺单', '%2', '%3', '%4', "
+                                 "'%5', 'doctored')")
+                      .arg(f[0], f[1], stop ? "停产标识" : "锦纶铝管标识", f[2], f[3]));
+  }
+  return "INSERT INTO op_log (op_time, operator, client, op_group_id, op_type, obj_class, "
+         "obj_name, obj_property, old_value, new_value, op_desc) VALUES " +
+         values.join(", ");
+}
+const QString kUndoLogRows = QStringLiteral("DELETE FROM op_log WHERE op_desc='doctored'");
+
 struct TCheckOutput {
   int exitCode = -1;
   QStringList lines;
@@ -159,11 +190,25 @@ class TestSoakCheck : public QObject {
                                                    "plan_date='%1' AND print_num=%2-1 LIMIT 1")
                                         .arg(m_printDate, m_printCount));
     QVERIFY(!m_printVersion.isEmpty());
+    // Two S yarns of running ordinary cards on one tube spec with different
+    // nylon, for the flag cases.
+    const QStringList batches =
+        m_db->QueryErp(
+                "SELECT CONCAT(a.batch_num, '|', b.batch_num) FROM ct_technology a "
+                "JOIN ct_technology b ON a.id < b.id AND "
+                "JSON_VALUE(a.parameters_json, '$.p32') = "
+                "JSON_VALUE(b.parameters_json, '$.p32') AND "
+                "JSON_VALUE(a.parameters_json, '$.p15') <> "
+                "JSON_VALUE(b.parameters_json, '$.p15') WHERE " +
+                RunningOrdinary("a") + " AND " + RunningOrdinary("b") + " LIMIT 1")
+            .split('|');
+    QCOMPARE(batches.size(), 2);
+    m_yarns = {batches[0] + "*S捻", batches[1] + "*S捻", batches[1]};
   }
 
   void reportsTheDoctoredInvariant_data() {
     // Application SQL ("erp:" before it: ERP SQL); %D a printed date, %K its
-    // count, %V its version.
+    // count, %V its version; %X, %Y, %B below.
     QTest::addColumn<QString>("doctor");
     QTest::addColumn<QString>("undo");
     QTest::addColumn<QString>("journal");  // lines of a further journal
@@ -293,6 +338,29 @@ class TestSoakCheck : public QObject {
         << ""
         << kCleanExits
         << "attendance-records";
+    // %X and %Y: two S yarns of running cards on one tube spec with
+    // different nylon; %B: the batch of %Y's card.
+    QTest::newRow("one label, two nylons, two terminals")
+        << LogRows({"check-a|%X|无|测试褐", "check-b|%Y|无|测试褐"}) << kUndoLogRows << ""
+        << ""
+        << ""
+        << kCleanExits
+        << "flag-conflicts";
+    QTest::newRow("the label freed before the other terminal took it")
+        << LogRows({"check-a|%X|无|测试褐", "check-a|%X|测试褐|无", "check-b|%Y|无|测试褐"})
+        << kUndoLogRows << ""
+        << ""
+        << ""
+        << kCleanExits
+        << "";
+    QTest::newRow("a card resumed while its label was taken")
+        << LogRows({"check-b|%B|否|是", "check-b|%Y|无|测试褐", "check-a|%X|无|测试褐",
+                    "check-b|%B|是|否"})
+        << kUndoLogRows << ""
+        << ""
+        << ""
+        << kCleanExits
+        << "";
     QTest::newRow("done flag without its log")
         << ""
         << ""
@@ -368,7 +436,10 @@ class TestSoakCheck : public QObject {
     auto fill = [this](QString text) {
       return text.replace("%D", m_printDate)
           .replace("%K", m_printCount)
-          .replace("%V", m_printVersion);
+          .replace("%V", m_printVersion)
+          .replace("%X", m_yarns[0])
+          .replace("%Y", m_yarns[1])
+          .replace("%B", m_yarns[2]);
     };
     QStringList journals;
     for (const QString &terminal : kTerminals) journals.append(m_dir.filePath(terminal + ".jsonl"));
@@ -419,6 +490,7 @@ class TestSoakCheck : public QObject {
   QString m_printDate;
   QString m_printCount;
   QString m_printVersion;
+  QStringList m_yarns;  // %X, %Y, %B
 };
 
 QTEST_MAIN(TestSoakCheck)

@@ -20,6 +20,7 @@
 #include "soak-check/appliedchanges.h"
 #include "soak-check/attendancerecords.h"
 #include "soak-check/donework.h"
+#include "soak-check/flagconflicts.h"
 #include "soak-check/mirrorversions.h"
 #include "soak-check/printnumbers.h"
 #include "soak-check/runtable.h"
@@ -81,6 +82,7 @@ std::vector<std::unique_ptr<TInvariant>> Invariants() {
   invariants.push_back(std::make_unique<TDoneWork>());
   invariants.push_back(std::make_unique<TTerminals>());
   invariants.push_back(std::make_unique<TAppliedChanges>());
+  invariants.push_back(std::make_unique<TFlagConflicts>());
   return invariants;
 }
 

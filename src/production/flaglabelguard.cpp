@@ -1,0 +1,201 @@
+#include "production/flaglabelguard.h"
+
+#include <QList>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/messagebox.h"
+#include "core/runlog.h"
+#include "data/dm.h"
+#include "data/serialisedunit.h"
+#include "production/cardbuilder.h"
+#include "production/cardrows.h"
+#include "production/coveredyarn.h"
+#include "production/erpconfig.h"
+#include "production/techcard.h"
+#include "production/techcards.h"
+
+namespace {
+
+const QString kNoFlag = QStringLiteral("无");
+const QString kConflictBox = QStringLiteral("所选标识有冲突，请选择其它标识");
+const QString kCheckFailedBox =
+    QStringLiteral("更新工艺单失败：\r\n无法确认铝管标识%s没有冲突：%s");
+const QString kConflictLog =
+    QStringLiteral("flag %s refused for %s: %s carries %s with nylon %s in the ERP");
+const QString kCheckFailedLog = QStringLiteral("flag label check of %s failed: %s");
+
+const QString kLockTable = QStringLiteral("nylon_flag_lock");
+const QString kLockColumn = QStringLiteral("flag");
+constexpr int kLockKeyLength = 100;  // the key column's length
+const QString kLockWhat = QStringLiteral("铝管标识%1的保存");
+
+// The card itself, and every card whose p16 or p133 reads as the flag. The
+// ERP stores flags as typed; the card builder normalises them (兰 as 蓝, "/"
+// as "+", 无 dropped inside a flag, 本 as 本色), so the same is done here
+// before comparing: :flag is the normalised flag, :bare the text that
+// becomes it by the last rule (本 for 本色, else the flag). The builder reads
+// only JSON strings and the collation ignores case, so this may find a few
+// cards more; the labels are compared on the built cards.
+const QString kFlagMember = QStringLiteral(
+    "REPLACE(REPLACE(REPLACE(JSON_VALUE(parameters_json, '$.%1'), '兰', '蓝'), '/', '+'), '无', "
+    "'') IN (:flag, :bare)");
+const QString kCardsTail = QStringLiteral(" from ct_technology where id = :id or ") +
+                           kFlagMember.arg(QStringLiteral("p16")) + QStringLiteral(" or ") +
+                           kFlagMember.arg(QStringLiteral("p133"));
+const QString kPlainFlag = QStringLiteral("本色");
+const QString kPlainFlagTyped = QStringLiteral("本");
+
+using TCards = std::vector<std::unique_ptr<TTechCard>>;
+
+// The cards of the flag as the ERP holds them now, built as the list builds
+// its own (its definitions, columns and code lists).
+TCards ReadCards(TTechCards &list, qint32 cardId, const QString &flag) {
+  auto query = fmDM().NewErpQuery();
+  query->SetSQL(QStringLiteral("select ") + list.ColumnList() + kCardsTail);
+  query->SetInt("id", cardId);
+  query->SetText("flag", flag);
+  query->SetText("bare", flag == kPlainFlag ? kPlainFlagTyped : flag);
+  query->Open();
+  std::vector<std::string> columns;
+  for (int i = 0; i < query->FieldCount(); ++i)
+    columns.push_back(query->FieldName(i).toStdString());
+  TTechCardBuilder builder(list.ParamDefs(), &RawMaterialTypes(), &RawMaterialProperties());
+  builder.SetColumns(columns);
+  TCardRowReader row(columns.size());
+  TCards cards;
+  for (; !query->Eof(); query->Next()) cards.push_back(builder.Build(row.Read(*query)));
+  query->Close();
+  return cards;
+}
+
+// Boxes that only inform (an OK button alone) wait while the lock row is
+// held: a failure box left open would keep every terminal saving the same
+// flag waiting. Boxes that ask are shown at once, their answer is needed.
+class TDeferredBoxes {
+ public:
+  ~TDeferredBoxes() { Stop(); }
+  void Start() {
+    m_previous = InstallMessageBoxHandler([this](const MessageRequest &request) {
+      if (request.buttons != int(MsgButton::Ok)) return m_previous(request);
+      m_boxes.append(request);
+      return MsgButton::Ok;
+    });
+    m_active = true;
+  }
+  void Stop() {
+    if (m_active) InstallMessageBoxHandler(m_previous);
+    m_active = false;
+  }
+  void Show() {
+    Stop();
+    const QList<MessageRequest> boxes = std::exchange(m_boxes, {});
+    for (const MessageRequest &box : boxes)
+      ShowMessage(box.text, box.icon, box.buttons, box.defaultButton, box.caption);
+  }
+
+ private:
+  MessageHandler m_previous;
+  QList<MessageRequest> m_boxes;
+  bool m_active = false;
+};
+
+}  // namespace
+
+TFlagLabelGuard::TFlagLabelGuard(const TCoveredYarn &yarn)
+    : m_yarn(yarn), m_flag(TTechCard::NormalizeFlag(yarn.Flag())) {}
+
+bool TFlagLabelGuard::IsClearing() const { return m_flag.isEmpty() || m_flag == kNoFlag; }
+
+bool TFlagLabelGuard::Send(const std::function<bool()> &send) const {
+  return IsClearing() ? send() : SendLocked(send);
+}
+
+TSerialisedUnit TFlagLabelGuard::LockUnit() const {
+  return TSerialisedUnit(kLockTable, kLockColumn, m_flag.left(kLockKeyLength),
+                         kLockWhat.arg(m_flag));
+}
+
+// Check and request run in one unit of the flag's lock row, which therefore
+// stays locked until the service has stored the change (it commits before
+// it answers) and the operation-log row is written; the next terminal's
+// check then reads the change.
+//
+// The unit runs its body again after a deadlock or a lock-wait time-out.
+// Rerunning the check is harmless (it reads the ERP again), but the request
+// must never go out twice for one save. So the body sends at most once, and
+// whatever the request raises (an operation-log row that could not be
+// written) is kept and raised after the unit: no failure after the request
+// can make the unit run again. The request touches no row of the unit's
+// transaction (the operation group is read and the log row written on links
+// of their own).
+bool TFlagLabelGuard::SendLocked(const std::function<bool()> &send) const {
+  std::optional<TConflict> conflict;
+  bool sent = false;
+  bool stored = false;
+  std::exception_ptr sendFailure;
+  TDeferredBoxes boxes;
+  try {
+    LockUnit().Run([&](TTransaction &) {
+      if (sent) return;
+      conflict = FindConflict();
+      if (conflict) return;
+      sent = true;
+      boxes.Start();
+      try {
+        stored = send();
+      } catch (...) {
+        sendFailure = std::current_exception();
+      }
+      boxes.Stop();
+    });
+  } catch (const EKorvaneError &e) {
+    boxes.Show();
+    // Only ending the unit can fail once the request went out (the
+    // connection lost at its commit): the change may be stored, so the
+    // caller learns of it as of any failure after a change.
+    if (sent) throw;
+    ShowMessage(Format(kCheckFailedBox, {m_flag, e.Message()}), MsgIcon::Error);
+    LogError(kCheckFailedLog, {m_flag, e.Message()});
+    return false;
+  }
+  boxes.Show();
+  if (sendFailure) std::rethrow_exception(sendFailure);
+  if (conflict) {
+    LogWarning(kConflictLog,
+               {m_flag, m_yarn.Name(), conflict->yarnName, conflict->label, conflict->twistSpec});
+    ShowMessage(kConflictBox);
+    return false;
+  }
+  return stored;
+}
+
+// The label and nylon are the yarn's as the ERP holds them now (its tube
+// spec or nylon may have changed since the list was read); as in memory when
+// its card is gone, which the service then refuses anyway.
+std::optional<TFlagLabelGuard::TConflict> TFlagLabelGuard::FindConflict() const {
+  const TTechCard &own = *m_yarn.Card();
+  TTechCards &list = own.Owner() ? *own.Owner() : TechCards();
+  const TCards cards = ReadCards(list, own.Id(), m_flag);
+  const int index = m_yarn.Index();
+  QString tubeSpec = m_yarn.TubeSpec();
+  QString twistSpec = m_yarn.TwistSpec();
+  for (const auto &card : cards)
+    if (card->Id() == own.Id() && card->HasYarn(index)) {
+      tubeSpec = card->TubeSpec();
+      twistSpec = card->TwistSpec(index);
+    }
+  const QString label = TTechCard::FormatFlagLabel(m_flag, tubeSpec);
+  for (const auto &card : cards) {
+    if (card->Outdated()) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (!card->HasYarn(i) || (card->Id() == own.Id() && i == index)) continue;
+      if (card->FlagLabel(i) == label && card->TwistSpec(i) != twistSpec)
+        return TConflict{label, card->Name(i), card->TwistSpec(i)};
+    }
+  }
+  return std::nullopt;
+}
