@@ -1,9 +1,9 @@
 #include "production/planprint.h"
 
-#include "core/appclock.h"
-#include "core/runlog.h"
 #include <QThread>
 
+#include "core/appclock.h"
+#include "core/runlog.h"
 #include "data/dm.h"
 #include "data/serialisedunit.h"
 #include "data/transaction.h"
@@ -107,8 +107,7 @@ std::unique_ptr<TAttendances> TPlanPrint::Record(std::unique_ptr<TTransaction> t
     } catch (const ESqlError &e) {
       if (transaction) RollbackQuietly(*transaction);
       transaction.reset();
-      if (e.ResultUnknown() && Committed(printCount))
-        return AttendancesOf(sheet);
+      if (e.ResultUnknown() && Committed(printCount)) return AttendancesOf(sheet);
       if (!Transient(e) || attempt == kRecordAttempts) NotRecorded(sheet, e.Message());
       LogWarning(kRecordRetryLog, {sheet.printNum, e.Code(), e.Message(), attempt});
       QThread::msleep(kRecordPauseMs * (1u << (attempt - 1)));

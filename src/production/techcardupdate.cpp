@@ -113,8 +113,9 @@ bool SettleFromErp(const TTechCard &card, const TErpParamRequest &request,
   // A request still waiting in a busy service may be applied after this
   // look: the user must not take it for refused.
   if (!applied && answer.mayStillApply) {
-    ShowMessage(kUnknownBox + kLineBreak + Format(kStillPendingReason, {answer.error, card.BatchNum()}),
-                MsgIcon::Error);
+    ShowMessage(
+        kUnknownBox + kLineBreak + Format(kStillPendingReason, {answer.error, card.BatchNum()}),
+        MsgIcon::Error);
     LogError(kUnknownLog, {card.Id(), card.BatchNum(), ParamsText(params), rec.operator_,
                            rec.op_group_id, answer.error, kNotApplied});
     return false;
