@@ -19,6 +19,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 
 #include "data/sqlerror.h"
 
@@ -27,6 +28,18 @@ class TTransaction;
 // A deadlock victim (1213) or a lock-wait time-out (1205): the unit was
 // rolled back and may be run again as a whole.
 inline bool IsLockConflict(const ESqlError &e) { return e.Code() == 1213 || e.Code() == 1205; }
+
+// An error of a server that is away, restarting or busy, which a later
+// attempt may not meet: can't connect (2002, 2003), gone away or lost
+// (2006, 2013, 2055), killed (1927), shutting down (1053), too many
+// connections (1040), and the lock conflicts. Whether the attempt may be
+// repeated is the caller's question (ResultUnknown).
+inline bool IsPassingError(const ESqlError &e) {
+  if (IsLockConflict(e)) return true;
+  for (int code : {2002, 2003, 2006, 2013, 2055, 1927, 1053, 1040})
+    if (e.Code() == code) return true;
+  return false;
+}
 
 class TSerialisedUnit {
  public:

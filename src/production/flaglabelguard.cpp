@@ -3,7 +3,6 @@
 #include <QList>
 #include <exception>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/format.h"
@@ -11,17 +10,13 @@
 #include "core/runlog.h"
 #include "data/dm.h"
 #include "data/serialisedunit.h"
-#include "production/cardbuilder.h"
-#include "production/cardrows.h"
 #include "production/coveredyarn.h"
-#include "production/erpconfig.h"
 #include "production/techcard.h"
 #include "production/techcards.h"
 
 namespace {
 
 const QString kNoFlag = QStringLiteral("无");
-const QString kConflictBox = QStringLiteral("所选标识有冲突，请选择其它标识");
 const QString kCheckFailedBox =
     QStringLiteral("更新工艺单失败：\r\n无法确认铝管标识%s没有冲突：%s");
 const QString kConflictLog =
@@ -51,25 +46,13 @@ const QString kPlainFlagTyped = QStringLiteral("本");
 
 using TCards = std::vector<std::unique_ptr<TTechCard>>;
 
-// The cards of the flag as the ERP holds them now, built as the list builds
-// its own (its definitions, columns and code lists).
+// The cards of the flag as the ERP holds them now.
 TCards ReadCards(TTechCards &list, qint32 cardId, const QString &flag) {
-  auto query = fmDM().NewErpQuery();
-  query->SetSQL(QStringLiteral("select ") + list.ColumnList() + kCardsTail);
-  query->SetInt("id", cardId);
-  query->SetText("flag", flag);
-  query->SetText("bare", flag == kPlainFlag ? kPlainFlagTyped : flag);
-  query->Open();
-  std::vector<std::string> columns;
-  for (int i = 0; i < query->FieldCount(); ++i)
-    columns.push_back(query->FieldName(i).toStdString());
-  TTechCardBuilder builder(list.ParamDefs(), &RawMaterialTypes(), &RawMaterialProperties());
-  builder.SetColumns(columns);
-  TCardRowReader row(columns.size());
-  TCards cards;
-  for (; !query->Eof(); query->Next()) cards.push_back(builder.Build(row.Read(*query)));
-  query->Close();
-  return cards;
+  return list.ReadCards(kCardsTail, [&](TTransactionQuery &query) {
+    query.SetInt("id", cardId);
+    query.SetText("flag", flag);
+    query.SetText("bare", flag == kPlainFlag ? kPlainFlagTyped : flag);
+  });
 }
 
 // Boxes that only inform (an OK button alone) wait while the lock row is
@@ -167,7 +150,7 @@ bool TFlagLabelGuard::SendLocked(const std::function<bool()> &send) const {
   if (conflict) {
     LogWarning(kConflictLog,
                {m_flag, m_yarn.Name(), conflict->yarnName, conflict->label, conflict->twistSpec});
-    ShowMessage(kConflictBox);
+    ShowMessage(kFlagConflictBox);
     return false;
   }
   return stored;

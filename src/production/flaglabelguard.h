@@ -21,6 +21,9 @@
 #include <functional>
 #include <optional>
 
+// The refusal of a flag whose label another nylon carries.
+inline const QString kFlagConflictBox = QStringLiteral("所选标识有冲突，请选择其它标识");
+
 class TCoveredYarn;
 class TSerialisedUnit;
 

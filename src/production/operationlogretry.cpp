@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/runlog.h"
+#include "data/serialisedunit.h"
 #include "data/sqlerror.h"
 #include "production/erpparamservice.h"
 
@@ -14,23 +15,14 @@ namespace {
 constexpr int kPauseMs = 500;
 const QString kRetryLog = QStringLiteral("operation log write failed (try %d), trying again: %s");
 
-// Client and server errors of a server that is away, restarting or busy,
-// which a later try may not meet: can't connect (2002, 2003), gone away or
-// lost (2006, 2013, 2055), killed (1927), shutting down (1053), too many
-// connections (1040), lock wait time-out (1205), deadlock (1213).
-constexpr int kPassingErrors[] = {2002, 2003, 2006, 2013, 2055, 1927, 1053, 1040, 1205, 1213};
-
 int &retryMs() {
   static int ms = OperationLogRetryMs;
   return ms;
 }
 
-bool Passing(const ESqlError &error) {
-  if (error.ResultUnknown()) return true;
-  for (int code : kPassingErrors)
-    if (error.Code() == code) return true;
-  return false;
-}
+// A write whose commit answer was lost is looked up by its row id before it
+// is tried again (TOperationWrite), so it may always be repeated.
+bool Passing(const ESqlError &error) { return error.ResultUnknown() || IsPassingError(error); }
 
 void Pause(int milliseconds) {
   QEventLoop loop;

@@ -6,6 +6,7 @@
 #include "core/runlog.h"
 #include "data/dm.h"
 #include "data/serialisedunit.h"
+#include "data/sqlerror.h"
 #include "data/transaction.h"
 #include "production/attendance.h"
 #include "production/bfplan.h"
@@ -34,7 +35,6 @@ const QString kRemarkNylon = QStringLiteral("备注");
 const QString kNoWorkshop = QStringLiteral("没有选择部门，不能打印");
 // The paper is out but its number, rows and head counts are not stored:
 // the user must know, or the next print takes the same number unnoticed.
-const QString kPrintedNotRecorded = QStringLiteral("计划已经打印，但打印记录没有保存：\r\n%1");
 const QString kPrintedNotRecordedLog =
     QStringLiteral("plan of %s print %s spooled but not recorded: %s");
 const QString kNumberTaken = QStringLiteral("另一台电脑已经记录了第%1次打印");
@@ -44,11 +44,9 @@ const QString kRecordRetryLog = QStringLiteral("recording print %d failed (%d: %
 constexpr int kRecordAttempts = 6;
 constexpr unsigned kRecordPauseMs = 500;
 
-// Errors a new attempt may not meet: a deadlock, a lock-wait time-out, a
-// lost connection, a server not (yet) reachable.
-bool Transient(const ESqlError &e) {
-  return IsLockConflict(e) || e.IsLostConnection() || e.Code() == 2002 || e.Code() == 2003;
-}
+// A record whose commit answer was lost has been settled by then (Committed)
+// and is not made again.
+bool Transient(const ESqlError &e) { return !e.ResultUnknown() && IsPassingError(e); }
 
 // A tube count as shown ("1,234") as an integer.
 qint64 CountOf(const QString &cell) {
@@ -154,7 +152,7 @@ std::unique_ptr<TAttendances> TPlanPrint::SaveRecord(TTransaction &transaction,
 void TPlanPrint::NotRecorded(const TPlanSheet &sheet, const QString &reason) const {
   LogError(kPrintedNotRecordedLog,
            {m_ltPlan.Date().toString(Qt::ISODate), QString::number(sheet.printNum), reason});
-  throw EKorvaneError(kPrintedNotRecorded.arg(reason));
+  throw EKorvaneError(kPrintedNotRecordedBox + QStringLiteral("\r\n") + reason);
 }
 
 // The lock row stays held until the commit or rollback, so a second

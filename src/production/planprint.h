@@ -24,6 +24,10 @@ class TLTPlan;
 class TPlanSheet;
 class TTransaction;
 
+// The first line of the error of a print whose sheet is out but whose
+// record could not be made.
+inline const QString kPrintedNotRecordedBox = QStringLiteral("计划已经打印，但打印记录没有保存：");
+
 class TPlanPrint {
  public:
   // Receives the sheet with printNum and printTime set; returns false when

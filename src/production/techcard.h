@@ -85,6 +85,12 @@ class TTechCardParams {
   std::vector<Slot> m_slots;
 };
 
+// The first lines of the boxes of a change that ended neither done nor
+// plainly failed (techcardupdate.cpp): the ERP holds it but the operation
+// log does not, or nobody knows whether the ERP holds it.
+inline const QString kChangeNotLoggedBox = QStringLiteral("工艺单已修改，但操作日志没有写入：");
+inline const QString kChangeResultUnknownBox = QStringLiteral("更新工艺单的结果不明：");
+
 class TTechCard {
  public:
   ~TTechCard();

@@ -1,10 +1,10 @@
 #include "production/techcards.h"
 
+#include "core/format.h"
+#include "data/dm.h"
 #include "production/cardbuilder.h"
 #include "production/cardrows.h"
-#include "data/dm.h"
 #include "production/erpconfig.h"
-#include "core/format.h"
 #include "production/productiondata.h"
 
 namespace {
@@ -115,17 +115,25 @@ TTechCard *TTechCards::AddCard(std::unique_ptr<TTechCard> card) {
   return m_cards.back().get();
 }
 
-TTechCard *TTechCards::ReadOne(const QString &where,
-                               const std::function<void(TTransactionQuery &)> &bind) {
+std::vector<std::unique_ptr<TTechCard>> TTechCards::ReadCards(
+    const QString &tail, const std::function<void(TTransactionQuery &)> &bind) {
   auto query = fmDM().NewErpQuery();
-  query->SetSQL(QStringLiteral("select ") + m_columnList + where);
+  query->SetSQL(QStringLiteral("select ") + m_columnList + tail);
   bind(*query);
   query->Open();
-  if (query->Eof()) return nullptr;
+  std::vector<std::unique_ptr<TTechCard>> cards;
+  if (query->Eof()) return cards;
+  const std::unique_ptr<TTechCardBuilder> builder = NewBuilder();
   TCardRowReader row(m_columns.size());
-  std::unique_ptr<TTechCard> card = NewBuilder()->Build(row.Read(*query));
+  for (; !query->Eof(); query->Next()) cards.push_back(builder->Build(row.Read(*query)));
   query->Close();
-  return AddCard(std::move(card));
+  return cards;
+}
+
+TTechCard *TTechCards::ReadOne(const QString &where,
+                               const std::function<void(TTransactionQuery &)> &bind) {
+  std::vector<std::unique_ptr<TTechCard>> cards = ReadCards(where, bind);
+  return cards.empty() ? nullptr : AddCard(std::move(cards.front()));
 }
 
 TTechCard *TTechCards::FindByBatchNum(const QString &batchNum) {

@@ -92,6 +92,11 @@ class TTechCards {
   TTechCardParamDefs &ParamDefs() { return *m_defs; }
   // The columns of every select: those of ct_technology but "parameters".
   const QString &ColumnList() const { return m_columnList; }
+  // The cards of "select <columns>" + tail, read from the ERP now and built
+  // as the list builds its own (definitions, columns, code lists), but not
+  // added to the list.
+  std::vector<std::unique_ptr<TTechCard>> ReadCards(
+      const QString &tail, const std::function<void(class TTransactionQuery &)> &bind);
 
   // Observers of LoadAll (progress display, tests): called after each page
   // with its row count, and after each card.

@@ -28,7 +28,6 @@ namespace {
 const QString kFailedBox = QStringLiteral("更新工艺单失败：");
 const QString kFailedLog = QStringLiteral("update tech-card failed: %s");
 const QString kLineBreak = QStringLiteral("\r\n");
-const QString kUnknownBox = QStringLiteral("更新工艺单的结果不明：");
 const QString kUnknownReason = QStringLiteral(
     "ERP服务没有给出确定的回答（%s），也无法从ERP数据库读出工艺单%s（%s）。"
     "工艺单可能已经修改，也可能没有；这次修改没有记入操作日志，请在ERP中核对。");
@@ -42,7 +41,6 @@ const QString kSettledLog =
     QStringLiteral("update tech-card answer lost (%s); the card's ERP row shows the change %s");
 const QString kApplied = QStringLiteral("applied");
 const QString kNotApplied = QStringLiteral("not applied");
-const QString kUnloggedBox = QStringLiteral("工艺单已修改，但操作日志没有写入：");
 const QString kUnloggedLog = QStringLiteral(
     "operation log row not written: op_time %s, operator %s, client %s, op_group_id %d, "
     "op_type %s, obj_class %s, obj_name %s, obj_property %s, old_value %s, new_value %s, "
@@ -101,7 +99,7 @@ bool SettleFromErp(const TTechCard &card, const TErpParamRequest &request,
                    TErpServiceAnswer &answer) {
   const TCardCheck check = CheckChangeInErp(card.Id(), request.Modifier(), params);
   if (check.state == TCardCheckState::Unreadable) {
-    ShowMessage(kUnknownBox + kLineBreak +
+    ShowMessage(kChangeResultUnknownBox + kLineBreak +
                     Format(kUnknownReason, {answer.error, card.BatchNum(), check.error}),
                 MsgIcon::Error);
     LogError(kUnknownLog, {card.Id(), card.BatchNum(), ParamsText(params), rec.operator_,
@@ -114,7 +112,7 @@ bool SettleFromErp(const TTechCard &card, const TErpParamRequest &request,
   // look: the user must not take it for refused.
   if (!applied && answer.mayStillApply) {
     ShowMessage(
-        kUnknownBox + kLineBreak + Format(kStillPendingReason, {answer.error, card.BatchNum()}),
+        kChangeResultUnknownBox + kLineBreak + Format(kStillPendingReason, {answer.error, card.BatchNum()}),
         MsgIcon::Error);
     LogError(kUnknownLog, {card.Id(), card.BatchNum(), ParamsText(params), rec.operator_,
                            rec.op_group_id, answer.error, kNotApplied});
@@ -132,7 +130,7 @@ void LogAcceptedChange(const TOperationRec &rec) {
   LogError(kUnloggedLog, {rec.op_time.toString(Qt::ISODate), rec.operator_, rec.client,
                           rec.op_group_id, rec.op_type, rec.obj_class, rec.obj_name,
                           rec.obj_property, rec.old_value, rec.new_value, rec.op_desc, reason});
-  ShowMessage(kUnloggedBox + kLineBreak + reason, MsgIcon::Warning);
+  ShowMessage(kChangeNotLoggedBox + kLineBreak + reason, MsgIcon::Warning);
 }
 
 }  // namespace

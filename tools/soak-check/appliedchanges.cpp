@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/dm.h"
+#include "production/techcard.h"
 #include "soak-check/changealignment.h"
 
 namespace {
@@ -24,8 +25,6 @@ const QString kModifierStart = QStringLiteral("LT.soak(");
 // The boxes that tell the user a change may be in the ERP but not in the
 // operation log (the program's texts: the log row could not be written, the
 // service's answer was lost and the card could not be read).
-const QString kUnloggedBox = QStringLiteral("工艺单已修改，但操作日志没有写入：");
-const QString kUnknownBox = QStringLiteral("更新工艺单的结果不明：");
 
 // The program's operation-log texts for the parameters the soak changes.
 const QString kFlagProperty = QStringLiteral("锦纶铝管标识");
@@ -96,8 +95,8 @@ void CountTold(const TSoakRun &run, QMap<QString, TTerminal> &terminals) {
     QStringList shown = line.touched.notes;
     if (!line.done) shown.append(line.message);
     for (const QString &text : shown) {
-      if (text.startsWith(kUnloggedBox)) ++terminals[line.terminal].unloggedTold;
-      if (text.startsWith(kUnknownBox)) ++terminals[line.terminal].unknownTold;
+      if (text.startsWith(kChangeNotLoggedBox)) ++terminals[line.terminal].unloggedTold;
+      if (text.startsWith(kChangeResultUnknownBox)) ++terminals[line.terminal].unknownTold;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <QMap>
 
 #include "data/dm.h"
+#include "production/planprint.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ const QString kPrintedGroups = QStringLiteral(
     "COUNT(DISTINCT row_ord), COUNT(*) from printed_lt_plan "
     "group by plan_date, plan_name, plan_num");
 const QByteArray kJobNameAttribute = QByteArrayLiteral("job-name");
-// What the user is told when the paper is out but the print not recorded.
-const QString kPrintedNotRecorded = QStringLiteral("计划已经打印，但打印记录没有保存");
 constexpr int kMaxPrint = 255;  // the program keeps a print count in one byte
 
 QString Day(const QDate &date) { return date.toString(Qt::ISODate); }
@@ -146,7 +145,7 @@ void CheckQueue(const TSoakRun &run, TFindings &findings) {
           QStringLiteral("job %1 is in the queue, but no terminal reported it").arg(job));
     else if (line->done)
       continue;
-    else if (line->message.contains(kPrintedNotRecorded))
+    else if (line->message.startsWith(kPrintedNotRecordedBox))
       ++toldNotRecorded;
     else
       findings.violations.append(

@@ -3,13 +3,15 @@
 #include <QMap>
 #include <numeric>
 
+#include "production/flaglabelguard.h"
+
 namespace {
 
 // The time a client needs to notice a server is back: a connection killed
 // with its server fails the next statement once and is opened again.
 constexpr int kSettleSeconds = 5;
 // Answers the program gives with every server healthy.
-const QStringList kRefusals = {QStringLiteral("所选标识有冲突，请选择其它标识")};
+const QStringList kRefusals = {kFlagConflictBox};
 
 bool Refusal(const QString &message) {
   for (const QString &refusal : kRefusals)
