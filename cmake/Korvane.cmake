@@ -26,17 +26,20 @@ function(korvane_app_library target)
   set_property(GLOBAL APPEND PROPERTY KORVANE_APP_LIBS ${target})
 endfunction()
 
-# korvane_library(target [GUI] DEPS lib ...): a static library of every
-# .cpp/.h/.ui in the calling folder. Files ending in _win.cpp are Windows
-# code and are compiled only there (scripts/check-win compile-checks them).
+# korvane_library(target DEPS lib ... [EXCLUDE file ...]): a static library
+# of every .cpp/.h/.ui in the calling folder but the EXCLUDE ones. Files
+# ending in _win.cpp are Windows code and are compiled only there
+# (scripts/check-win compile-checks them).
 function(korvane_library target)
-  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   if(NOT WIN32)
     list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
   endif()
+  list(TRANSFORM L_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  list(REMOVE_ITEM sources ${L_EXCLUDE})
   add_library(${target} STATIC ${sources})
   # Includes are spelled from src/ ("core/runlog.h"), so src/ is the one root.
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -13,7 +13,8 @@ function(korvane_windows_client_library target)
   target_include_directories(${target} PUBLIC ${MARIADB_INCLUDE_DIRS})
 
   set_source_files_properties("${KORVANE_CLIENT_DLL}" PROPERTIES QT_RESOURCE_ALIAS LIBMYSQL)
-  qt_add_resources(${target} korvane_client_library PREFIX "/" FILES "${KORVANE_CLIENT_DLL}")
+  qt_add_resources(${target} korvane_client_library PREFIX "/" FILES "${KORVANE_CLIENT_DLL}"
+    OPTIONS --no-zstd)
 
   if(MSVC)
     # The import library of the DLL's own build, with the linker's delay-load.

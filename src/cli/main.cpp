@@ -16,6 +16,7 @@
 #include "cli/cardjson.h"
 #include "cli/plancommands.h"
 #include "cli/statscommand.h"
+#include "cli/stdoutmode.h"
 #include "core/identity.h"
 #include "data/sqlerror.h"
 #include "data/updatekeys.h"
@@ -76,14 +77,17 @@ int updateKeygen(const QString &dir) {
 }
 
 // print-plan lays out text with fonts, which needs a QGuiApplication; without
-// a display it runs on the offscreen platform.
+// a display (X11 or Wayland) it runs on the offscreen platform. Windows
+// always has its own.
 std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char *argv[]) {
   const bool printing = std::any_of(
       argv + 1, argv + argc, [](const char *arg) { return qstrcmp(arg, "print-plan") == 0; });
   if (!printing) return std::make_unique<QCoreApplication>(argc, argv);
+#ifndef Q_OS_WIN
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
@@ -92,6 +96,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int &argc, char *argv[]) {
 int main(int argc, char *argv[]) {
   const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv);
   QCoreApplication &app = *application;
+  UseBinaryStandardOutput();
   InitIdentity();
   QCommandLineParser parser;
   parser.setApplicationDescription(kDescription);

@@ -3,10 +3,12 @@
 #include "data/connectingthread.h"
 #include "core/appclock.h"
 #include "core/runlog.h"
+#include "core/threadowned.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // The ERP's integer times are 8 hours behind Unix seconds.
@@ -20,12 +22,12 @@ struct ThreadConnections {
 
 // Each thread gets its own pair, opened on demand from the current
 // deployment settings; the pair closes when the thread ends.
-thread_local std::unique_ptr<ThreadConnections> t_connections;
+using TThreadConnections = TThreadOwned<ThreadConnections>;
 
 ThreadConnections &threadConnections() {
-  if (!t_connections)
-    t_connections = std::make_unique<ThreadConnections>(TDeploymentSettings::Current());
-  return *t_connections;
+  if (!TThreadConnections::Get())
+    TThreadConnections::Reset(std::make_unique<ThreadConnections>(TDeploymentSettings::Current()));
+  return *TThreadConnections::Get();
 }
 
 void touchIfIdle(TDbConnection &connection, qint64 now, const std::function<void()> &statement) {
@@ -60,7 +62,7 @@ TfmDM::~TfmDM() {
 TDbConnection &TfmDM::AppDB() { return threadConnections().app; }
 TDbConnection &TfmDM::ErpDB() { return threadConnections().erp; }
 
-void TfmDM::CloseThreadConnections() { t_connections.reset(); }
+void TfmDM::CloseThreadConnections() { TThreadConnections::Reset(); }
 
 std::unique_ptr<TTransactionQuery> TfmDM::NewErpQuery(TTransaction *transaction) {
   return std::make_unique<TTransactionQuery>(transaction ? transaction->Connection() : ErpDB(), transaction);
@@ -113,16 +115,25 @@ namespace {
 // converts thousands of ERP times per fill: the offset is kept for the rest
 // of the second, and only while TZ stays the same.
 qint64 localOffsetSeconds() {
+  // Trivially destructible, as every thread_local must be (core/threadowned.h):
+  // the zone's name is kept in place, and a longer one is never cached.
   struct TCachedOffset {
     qint64 second = -1;
-    QByteArray zone;
+    char zone[64] = {};
+    qsizetype zoneLength = -1;
     qint64 offset = 0;
   };
   thread_local TCachedOffset cached;
   const qint64 second = QDateTime::currentSecsSinceEpoch();
   const QByteArray zone = qgetenv("TZ");
-  if (second != cached.second || zone != cached.zone)
-    cached = {second, zone, QDateTime::currentDateTime().offsetFromUtc()};
+  const bool sameZone = zone.size() == cached.zoneLength &&
+                        std::memcmp(zone.constData(), cached.zone, size_t(zone.size())) == 0;
+  if (second == cached.second && sameZone) return cached.offset;
+  cached.offset = QDateTime::currentDateTime().offsetFromUtc();
+  const bool fits = zone.size() < qsizetype(sizeof cached.zone);
+  cached.second = fits ? second : -1;
+  cached.zoneLength = fits ? zone.size() : -1;
+  if (fits) std::memcpy(cached.zone, zone.constData(), size_t(zone.size()));
   return cached.offset;
 }
 

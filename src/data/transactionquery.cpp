@@ -299,7 +299,18 @@ struct TTransactionQuery::Impl {
       c.error = 0;
       rebind = true;
     }
-    if (rebind && mysql_stmt_bind_result(stmt, resultBinds.data()) != 0) throwStmtError();
+    if (rebind) rebindKeepingRow();
+  }
+
+  // Binding the result again resets every column's length to 0 in some
+  // client versions (Connector/C 3.3.19, the Windows client): the row just
+  // fetched keeps the lengths it was fetched with.
+  void rebindKeepingRow() {
+    std::vector<unsigned long> lengths;
+    lengths.reserve(columns.size());
+    for (const Column &c : columns) lengths.push_back(c.length);
+    if (mysql_stmt_bind_result(stmt, resultBinds.data()) != 0) throwStmtError();
+    for (size_t k = 0; k < columns.size(); ++k) columns[k].length = lengths[k];
   }
 
   // Ends the result sets of the last execution so the link can take the

@@ -55,7 +55,7 @@ bool SpoolPages(QPrinter &printer, int copies, int pageCount,
   // The program repeats the pages itself, so every driver prints the same.
   printer.setCopyCount(1);
   printer.setCollateCopies(false);
-  ResetSpoolerError();
+  const TSpoolerCheck spooler(printer.printerName());
   QPainter painter;
   if (!painter.begin(&printer)) {
     *error = kPrinterFailed;
@@ -68,7 +68,7 @@ bool SpoolPages(QPrinter &printer, int copies, int pageCount,
     *error = kPrinterFailed;
     return false;
   }
-  return SpoolerAccepted(error);
+  return spooler.Accepted(error);
 }
 
 TfmPrintPreviewer::TfmPrintPreviewer(TPreviewDocument document, QWidget *parent)

@@ -129,6 +129,30 @@ QString WriteWorkbook(const TNylonTubeStats &stats, bool sumOnly, const QString 
   return error == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(error));
 }
 
+// A new, empty file beside the target, for the library to write; empty
+// with the reason in *error when none can be made. QTemporaryFile keeps its
+// handle open even after close(), and on Windows that handle keeps every
+// other opener out: the name is reserved with it and the handle let go.
+QString ReserveTemporaryFile(const QFileInfo &target, QString *error) {
+  QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                         QStringLiteral(".XXXXXX"));
+  if (!reserve.open()) {
+    *error = reserve.errorString();
+    return {};
+  }
+  reserve.setAutoRemove(false);
+  return reserve.fileName();
+}
+
+// Removes the file when it goes out of scope, unless kept.
+struct TRemoveUnlessKept {
+  QString fileName;
+  bool kept = false;
+  ~TRemoveUnlessKept() {
+    if (!kept) QFile::remove(fileName);
+  }
+};
+
 }  // namespace
 
 // The workbook goes into a temporary file beside the target, which replaces
@@ -138,24 +162,26 @@ QString WriteWorkbook(const TNylonTubeStats &stats, bool sumOnly, const QString 
 QString TNylonTubeStatsWorkbook::Save(const TNylonTubeStats &stats, bool sumOnly,
                                       const QString &fileName) {
   if (stats.Incomplete()) return kIncomplete;
-  const QFileInfo target(fileName);
-  QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                           QStringLiteral(".XXXXXX"));
-  if (!temporary.open()) return kSaveFailed.arg(fileName, temporary.errorString());
-  temporary.close();  // the library opens it by name; it stays ours to remove
-  const QString written = WriteWorkbook(stats, sumOnly, temporary.fileName());
+  QString error;
+  TRemoveUnlessKept temporary{ReserveTemporaryFile(QFileInfo(fileName), &error)};
+  if (temporary.fileName.isEmpty()) {
+    temporary.kept = true;  // nothing to remove
+    return kSaveFailed.arg(fileName, error);
+  }
+  const QString written = WriteWorkbook(stats, sumOnly, temporary.fileName);
   if (!written.isEmpty()) return kSaveFailed.arg(fileName, written);
   // A temporary file is its owner's alone; the export is an ordinary file.
-  if (!temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                QFileDevice::ReadGroup | QFileDevice::ReadOther))
-    return kSaveFailed.arg(fileName, temporary.errorString());
-  std::error_code error;
+  QFile file(temporary.fileName);
+  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ReadGroup | QFileDevice::ReadOther))
+    return kSaveFailed.arg(fileName, file.errorString());
+  std::error_code renameError;
   // Replaces an existing target in one step; on Windows it fails while the
   // spreadsheet program holds the old file open, and the message says so.
-  std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
-                          std::filesystem::path(fileName.toStdU16String()), error);
-  if (error) return kSaveFailed.arg(fileName, QString::fromLocal8Bit(error.message()));
-  temporary.setAutoRemove(false);
+  std::filesystem::rename(std::filesystem::path(temporary.fileName.toStdU16String()),
+                          std::filesystem::path(fileName.toStdU16String()), renameError);
+  if (renameError) return kSaveFailed.arg(fileName, QString::fromLocal8Bit(renameError.message()));
+  temporary.kept = true;
   return {};
 }
 

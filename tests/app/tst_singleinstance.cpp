@@ -31,6 +31,9 @@ class TestSingleInstance : public QObject {
     QTest::newRow("a running program") << "running" << false << -1 << false;
     QTest::newRow("a running program, skip-upgrade, it ends") << "running" << true << 500 << true;
     QTest::newRow("a program that died") << "dead" << false << -1 << true;
+    // After a power cut the program may get the id of the one that died.
+    QTest::newRow("a program that died with this process's id") << "dead, same id" << false << -1
+                                                                   << true;
   }
   void secondStart() {
     QFETCH(QString, holder);
@@ -41,10 +44,14 @@ class TestSingleInstance : public QObject {
     // holder (this process) is alive, so the lock is not stale.
     QLockFile other(InstanceLockFileName());
     if (holder == QLatin1String("running")) QVERIFY(other.tryLock(0));
-    if (holder == QLatin1String("dead")) {
+    if (holder.startsWith(QLatin1String("dead"))) {
+      const QByteArray pid = holder.endsWith(QLatin1String("same id"))
+                                 ? QByteArray::number(QCoreApplication::applicationPid())
+                                 : QByteArrayLiteral("2147483646");
       QFile file(InstanceLockFileName());
       QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("2147483646\nkorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+      file.write(pid + "\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+                 QSysInfo::machineHostName().toUtf8() + "\n");
     }
     std::thread ending;
     if (releasedAfterMs >= 0)

@@ -12,7 +12,6 @@
 #include "core/messagebox.h"
 #include "production/nylontubestats.h"
 #include "production/nylontubestatsworkbook.h"
-#include "ui/ltplan/nylontubestatschart.h"
 #include "ui/ltplan/nylontubestatsgrid.h"
 
 namespace {
@@ -63,7 +62,7 @@ TNylonTubeStatsPage::TNylonTubeStatsPage(QWidget *parent) : QWidget(parent) {
   TNylonTubeStatsGrid::Setup(*m_grid);
   layout->addWidget(m_grid, 1);
 
-  m_chart = new TNylonTubeStatsChart(this);
+  m_chart = new TStatsChart(this);
   layout->addWidget(m_chart);
 }
 

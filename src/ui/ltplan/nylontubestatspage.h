@@ -13,12 +13,13 @@
 #include <functional>
 #include <memory>
 
+#include "ui/ltplan/statschart.h"
+
 class QCheckBox;
 class QLabel;
 class QTableWidget;
 class QToolButton;
 class TNylonTubeStats;
-class TNylonTubeStatsChart;
 
 class TNylonTubeStatsPage : public QWidget {
   Q_OBJECT
@@ -56,5 +57,5 @@ class TNylonTubeStatsPage : public QWidget {
   QCheckBox *m_sumOnly = nullptr;
   QLabel *m_hint = nullptr;
   QTableWidget *m_grid = nullptr;
-  TNylonTubeStatsChart *m_chart = nullptr;
+  TStatsChart *m_chart = nullptr;
 };

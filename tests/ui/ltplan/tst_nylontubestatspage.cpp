@@ -20,6 +20,7 @@
 #include "ui/ltplan/nylontubestatschart.h"
 #include "ui/ltplan/nylontubestatsgrid.h"
 #include "ui/ltplan/nylontubestatspage.h"
+#include "ui/ltplan/paintedstatschart.h"
 
 namespace {
 
@@ -142,6 +143,42 @@ class TestNylonTubeStatsPage : public QObject {
     const QPoint at = chart.mapFromScene(scene);
     QCOMPARE(chart.HintAt(at + QPoint(2, 2)), QStringLiteral("     3日 7管 7,000支"));
     QCOMPARE(chart.HintAt(at + QPoint(12, 0)), QString());  // between two days
+  }
+
+  // The chart the program paints where Qt Charts is missing (the Windows
+  // build): the same legend, hints within reach of a point only, the axis
+  // maximum of the statistics, and a saved image of what it shows.
+  void paintedChart() {
+    TPaintedStatsChart chart;
+    chart.resize(800, 400);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QCOMPARE(chart.objectName(), QStringLiteral("chtNylonTubeStats"));
+    QCOMPARE(chart.HintAt(QPoint(400, 200)), QString());  // nothing shown yet
+    chart.Show(FebruaryStats());
+    QCOMPARE(chart.Legend()->Entries().size(), 8);  // seven kinds and 合计
+    QCOMPARE(chart.Legend()->Entries().last().pen.style(), Qt::SolidLine);
+    const QPoint at = chart.MapToPosition(QPointF(3, 7000)).toPoint();
+    QCOMPARE(chart.HintAt(at + QPoint(2, 2)), QStringLiteral("     3日 7管 7,000支"));
+    QCOMPARE(chart.HintAt(at + QPoint(12, 0)), QString());  // between two days
+    const QRectF plot = chart.PlotArea();
+    QCOMPARE(chart.MapToPosition(QPointF(1, 0)), plot.bottomLeft());
+    QCOMPARE(chart.MapToPosition(QPointF(29, 50000)), plot.topRight());  // February, axis 50000
+    QVERIFY(plot.right() < chart.Legend()->geometry().left());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("图表.png"));
+    QCOMPARE(chart.SaveImage(file), QString());
+    const QImage saved(file);
+    QCOMPARE(saved.size(), chart.size() * chart.devicePixelRatio());
+    // The "7管" marker sits on its point: pixels of the line's colour there.
+    const QRgb seven = chart.Legend()->Entries()[6].pen.color().rgb();
+    int markerPixels = 0;
+    for (int dx = -3; dx <= 3; ++dx)
+      for (int dy = -3; dy <= 3; ++dy)
+        markerPixels += saved.pixel((at + QPoint(dx, dy)) * chart.devicePixelRatio()) == seven;
+    QVERIFY2(markerPixels >= 4, qPrintable(QString::number(markerPixels)));
+    QVERIFY(chart.SaveImage(dir.filePath(QStringLiteral("missing/图表.png"))).contains(u"无法保存"));
   }
 
   void gridLayoutAndSumOnly() {
