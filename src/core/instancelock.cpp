@@ -1,8 +1,6 @@
 #include "core/instancelock.h"
 
-#include <QCoreApplication>
 #include <QLockFile>
-#include <QSysInfo>
 #include <memory>
 
 #include "core/identity.h"
@@ -12,19 +10,6 @@ std::unique_ptr<QLockFile> &HeldLock() {
   static std::unique_ptr<QLockFile> lock;
   return lock;
 }
-// A lock file naming this very process on this computer was left by a
-// program that died: this process does not hold it yet. Qt takes the
-// process id for a live holder, so after a power cut a terminal whose
-// program got the same id again (Windows gives ids out alike at every
-// boot) would refuse to start for good. The file is still only removed
-// when no live QLockFile keeps it open (removeStaleLockFile).
-bool HeldUnderOwnProcessId(const QLockFile &lock) {
-  qint64 pid = 0;
-  QString host, application;
-  return lock.getLockInfo(&pid, &host, &application) &&
-         pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName();
-}
-
 }  // namespace
 
 QString InstanceLockFileName() { return DataFolder() + QStringLiteral("korvane.lock"); }
@@ -36,10 +21,16 @@ bool TakeInstanceLock(int waitMs) {
   // A program may run for weeks: only a dead holder makes the lock stale,
   // never its age.
   lock->setStaleLockTime(0);
-  if (!lock->tryLock(0)) {
-    if (HeldUnderOwnProcessId(*lock) && lock->removeStaleLockFile()) lock->tryLock(0);
-    if (!lock->isLocked() && !lock->tryLock(waitMs)) return false;
-  }
+  // Qt takes a lock for live when a process of the recorded id runs and
+  // its name cannot be told apart: after a power cut the id may belong to
+  // another program by now (on Windows ids are given out alike at every
+  // boot; a system process's name cannot even be read), or to this very
+  // process, and the terminal would refuse to start for good. What proves
+  // a live holder is the system's own hold on the file (an open handle on
+  // Windows, a lock on Linux): removeStaleLockFile() fails while it lasts.
+  if (!lock->tryLock(0) && !(lock->removeStaleLockFile() && lock->tryLock(0)) &&
+      !lock->tryLock(waitMs))
+    return false;
   held = std::move(lock);
   return true;
 }

@@ -1,14 +1,14 @@
 #include "data/dm.h"
 
-#include "data/connectingthread.h"
-#include "core/appclock.h"
-#include "core/runlog.h"
-#include "core/threadowned.h"
-
 #include <QCoreApplication>
 #include <QTimeZone>
 #include <cstdio>
 #include <cstring>
+
+#include "core/appclock.h"
+#include "core/runlog.h"
+#include "core/threadowned.h"
+#include "data/connectingthread.h"
 
 namespace {
 // The ERP's integer times are 8 hours behind Unix seconds.
@@ -36,7 +36,8 @@ void touchIfIdle(TDbConnection &connection, qint64 now, const std::function<void
   try {
     statement();
   } catch (const ESqlError &e) {
-    LogWarning(QStringLiteral("keep-alive on %1 failed: %2").arg(connection.ComponentName(), e.Message()));
+    LogWarning(
+        QStringLiteral("keep-alive on %1 failed: %2").arg(connection.ComponentName(), e.Message()));
     if (e.IsLostConnection()) connection.PrimaryLink().Close();  // reopened by the next statement
   }
   connection.Touch();
@@ -65,11 +66,13 @@ TDbConnection &TfmDM::ErpDB() { return threadConnections().erp; }
 void TfmDM::CloseThreadConnections() { TThreadConnections::Reset(); }
 
 std::unique_ptr<TTransactionQuery> TfmDM::NewErpQuery(TTransaction *transaction) {
-  return std::make_unique<TTransactionQuery>(transaction ? transaction->Connection() : ErpDB(), transaction);
+  return std::make_unique<TTransactionQuery>(transaction ? transaction->Connection() : ErpDB(),
+                                             transaction);
 }
 
 std::unique_ptr<TTransactionQuery> TfmDM::NewAppQuery(TTransaction *transaction) {
-  return std::make_unique<TTransactionQuery>(transaction ? transaction->Connection() : AppDB(), transaction);
+  return std::make_unique<TTransactionQuery>(transaction ? transaction->Connection() : AppDB(),
+                                             transaction);
 }
 
 std::unique_ptr<TTransaction> TfmDM::NewTransaction(TDbConnection &connection) {

@@ -82,15 +82,13 @@ std::set<unsigned long> SpoolerJobIdsWin(const std::wstring &printer) {
   return ids;
 }
 
-std::wstring SpoolerProblemWin(const std::wstring &printer,
-                               const std::set<unsigned long> &before) {
+std::wstring SpoolerProblemWin(const std::wstring &printer, const std::set<unsigned long> &before) {
   TPrinterHandle handle(printer);
   if (!handle.handle) return L"无法打开打印机（错误" + std::to_wstring(GetLastError()) + L"）";
   const std::vector<BYTE> info = PrinterInfo(handle.handle);
   if (!info.empty()) {
     const auto *printerInfo = reinterpret_cast<const PRINTER_INFO_2W *>(info.data());
-    const std::wstring problem =
-        PrinterStatusProblem(printerInfo->Status, printerInfo->Attributes);
+    const std::wstring problem = PrinterStatusProblem(printerInfo->Status, printerInfo->Attributes);
     if (!problem.empty()) return problem;
   }
   DWORD count = 0;

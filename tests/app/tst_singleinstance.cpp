@@ -32,8 +32,8 @@ class TestSingleInstance : public QObject {
     QTest::newRow("a running program, skip-upgrade, it ends") << "running" << true << 500 << true;
     QTest::newRow("a program that died") << "dead" << false << -1 << true;
     // After a power cut the program may get the id of the one that died.
-    QTest::newRow("a program that died with this process's id") << "dead, same id" << false << -1
-                                                                   << true;
+    QTest::newRow("a program that died with this process's id")
+        << "dead, same id" << false << -1 << true;
   }
   void secondStart() {
     QFETCH(QString, holder);

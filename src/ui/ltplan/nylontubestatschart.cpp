@@ -1,25 +1,20 @@
 #include "ui/ltplan/nylontubestatschart.h"
 
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QLineSeries>
-#include <QMenu>
 #include <QPainter>
-#include <QToolTip>
 #include <QValueAxis>
 
-#include "core/messagebox.h"
 #include "production/nylontubestats.h"
+#include "ui/ltplan/chartactions.h"
 #include "ui/ltplan/chartlegend.h"
 #include "ui/ltplan/chartmarker.h"
 
 namespace {
 
 constexpr int kMarkerSize = 11;  // pixels
-constexpr int kLegendGap = 10;  // pixels between the legend and the view's edge
+constexpr int kLegendGap = 10;   // pixels between the legend and the view's edge
 constexpr qreal kFixedAxisMaximum = 50000;
-const QString kSaveChart = QStringLiteral("保存图表");
-const QString kSaveFailed = QStringLiteral("无法保存文件“%1”");
 
 QColor ColourOf(const TRgb &rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
@@ -118,32 +113,13 @@ QString TNylonTubeStatsChart::HintAt(const QPoint &viewPos) const {
 
 void TNylonTubeStatsChart::mouseMoveEvent(QMouseEvent *event) {
   QChartView::mouseMoveEvent(event);
-  const QString hint = HintAt(event->position().toPoint());
-  if (hint.isEmpty()) {
-    unsetCursor();
-    QToolTip::hideText();
-    return;
-  }
-  setCursor(Qt::PointingHandCursor);
-  QToolTip::showText(event->globalPosition().toPoint(), hint, this);
+  ShowChartHint(*this, HintAt(event->position().toPoint()), event->globalPosition().toPoint());
 }
 
 void TNylonTubeStatsChart::contextMenuEvent(QContextMenuEvent *event) {
-  QMenu menu(this);
-  menu.addAction(kSaveChart, this, &TNylonTubeStatsChart::SaveImageAs);
-  menu.exec(event->globalPos());
-}
-
-void TNylonTubeStatsChart::SaveImageAs() {
-  const QString name = m_month.toString(QStringLiteral("铝管需求汇总_yyyy-MM.png"));
-  const QString fileName =
-      QFileDialog::getSaveFileName(this, kSaveChart, name, QStringLiteral("PNG (*.png)"));
-  if (fileName.isEmpty()) return;
-  if (const QString error = SaveImage(fileName); !error.isEmpty())
-    ShowMessage(error, MsgIcon::Error);
+  OfferSaveChart(*this, m_month, event->globalPos());
 }
 
 QString TNylonTubeStatsChart::SaveImage(const QString &fileName) {
-  if (grab().save(fileName, "PNG")) return {};
-  return kSaveFailed.arg(fileName);
+  return SaveChartImage(*this, fileName);
 }

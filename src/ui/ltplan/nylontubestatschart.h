@@ -48,7 +48,6 @@ class TNylonTubeStatsChart : public QChartView {
   void resizeEvent(QResizeEvent *event) override;
 
  private:
-  void SaveImageAs();
   void PlaceLegend();
 
   QValueAxis *m_axisX = nullptr;

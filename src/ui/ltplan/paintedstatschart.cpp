@@ -1,12 +1,9 @@
 #include "ui/ltplan/paintedstatschart.h"
 
 #include <QContextMenuEvent>
-#include <QFileDialog>
-#include <QMenu>
 #include <QPainter>
-#include <QToolTip>
 
-#include "core/messagebox.h"
+#include "ui/ltplan/chartactions.h"
 #include "ui/ltplan/chartlegend.h"
 #include "ui/ltplan/chartmarker.h"
 
@@ -19,8 +16,6 @@ constexpr int kYSteps = 4;       // five labels on the left axis, as Qt Charts s
 constexpr int kLeftRoom = 80;
 constexpr int kBottomRoom = 56;
 constexpr int kTopRoom = 16;
-const QString kSaveChart = QStringLiteral("保存图表");
-const QString kSaveFailed = QStringLiteral("无法保存文件“%1”");
 const QColor kGridColour(0xE0, 0xE0, 0xE0);
 
 QColor ColourOf(const TRgb &rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
@@ -49,8 +44,8 @@ void TPaintedStatsChart::Show(const TNylonTubeStats &stats) {
   m_series = stats.Series();
   QList<TChartLegend::TEntry> legend;
   for (const TStatsSeries &line : m_series)
-    legend.append({line.Title, PenOf(line), ChartMarkerImage(line.Marker, ColourOf(line.Colour),
-                                                              kMarkerSize)});
+    legend.append({line.Title, PenOf(line),
+                   ChartMarkerImage(line.Marker, ColourOf(line.Colour), kMarkerSize)});
   m_legend->SetEntries(legend);
   PlaceLegend();
   update();
@@ -108,15 +103,15 @@ void TPaintedStatsChart::PaintAxes(QPainter &painter, const QRectF &plot) const 
   painter.drawLine(plot.bottomLeft(), plot.bottomRight());
   painter.drawLine(plot.bottomLeft(), plot.topLeft());
   // The titles: the month under the days, "数量" turned along the left axis.
-  painter.drawText(QRectF(plot.left(), plot.bottom() + 8 + metrics.height(), plot.width(),
-                          metrics.height() + 4),
-                   Qt::AlignCenter, m_axisTitle);
+  painter.drawText(
+      QRectF(plot.left(), plot.bottom() + 8 + metrics.height(), plot.width(), metrics.height() + 4),
+      Qt::AlignCenter, m_axisTitle);
   painter.save();
   painter.translate(metrics.height(), plot.center().y());
   painter.rotate(-90);
-  painter.drawText(QRectF(-plot.height() / 2, -metrics.height(), plot.height(),
-                          metrics.height() + 4),
-                   Qt::AlignCenter, QStringLiteral("数量"));
+  painter.drawText(
+      QRectF(-plot.height() / 2, -metrics.height(), plot.height(), metrics.height() + 4),
+      Qt::AlignCenter, QStringLiteral("数量"));
   painter.restore();
 }
 
@@ -160,32 +155,13 @@ QString TPaintedStatsChart::HintAt(const QPoint &pos) const {
 }
 
 void TPaintedStatsChart::mouseMoveEvent(QMouseEvent *event) {
-  const QString hint = HintAt(event->position().toPoint());
-  if (hint.isEmpty()) {
-    unsetCursor();
-    QToolTip::hideText();
-    return;
-  }
-  setCursor(Qt::PointingHandCursor);
-  QToolTip::showText(event->globalPosition().toPoint(), hint, this);
+  ShowChartHint(*this, HintAt(event->position().toPoint()), event->globalPosition().toPoint());
 }
 
 void TPaintedStatsChart::contextMenuEvent(QContextMenuEvent *event) {
-  QMenu menu(this);
-  menu.addAction(kSaveChart, this, &TPaintedStatsChart::SaveImageAs);
-  menu.exec(event->globalPos());
-}
-
-void TPaintedStatsChart::SaveImageAs() {
-  const QString name = m_month.toString(QStringLiteral("铝管需求汇总_yyyy-MM.png"));
-  const QString fileName =
-      QFileDialog::getSaveFileName(this, kSaveChart, name, QStringLiteral("PNG (*.png)"));
-  if (fileName.isEmpty()) return;
-  if (const QString error = SaveImage(fileName); !error.isEmpty())
-    ShowMessage(error, MsgIcon::Error);
+  OfferSaveChart(*this, m_month, event->globalPos());
 }
 
 QString TPaintedStatsChart::SaveImage(const QString &fileName) {
-  if (grab().save(fileName, "PNG")) return {};
-  return kSaveFailed.arg(fileName);
+  return SaveChartImage(*this, fileName);
 }

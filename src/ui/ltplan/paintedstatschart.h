@@ -48,7 +48,6 @@ class TPaintedStatsChart : public QWidget {
   void PaintAxes(QPainter &painter, const QRectF &plot) const;
   void PaintLines(QPainter &painter) const;
   void PlaceLegend();
-  void SaveImageAs();
 
   std::vector<TStatsSeries> m_series;
   TChartLegend *m_legend = nullptr;  // a child, so a grab includes it

@@ -178,7 +178,8 @@ class TestNylonTubeStatsPage : public QObject {
       for (int dy = -3; dy <= 3; ++dy)
         markerPixels += saved.pixel((at + QPoint(dx, dy)) * chart.devicePixelRatio()) == seven;
     QVERIFY2(markerPixels >= 4, qPrintable(QString::number(markerPixels)));
-    QVERIFY(chart.SaveImage(dir.filePath(QStringLiteral("missing/图表.png"))).contains(u"无法保存"));
+    QVERIFY(
+        chart.SaveImage(dir.filePath(QStringLiteral("missing/图表.png"))).contains(u"无法保存"));
   }
 
   void gridLayoutAndSumOnly() {
