@@ -144,7 +144,7 @@ QString ReserveTemporaryFile(const QFileInfo &target, QString *error) {
   return reserve.fileName();
 }
 
-// Removes the file when it goes out of scope, unless kept.
+// Removes the file (if any) when it goes out of scope, unless kept.
 struct TRemoveUnlessKept {
   QString fileName;
   bool kept = false;
@@ -164,10 +164,7 @@ QString TNylonTubeStatsWorkbook::Save(const TNylonTubeStats &stats, bool sumOnly
   if (stats.Incomplete()) return kIncomplete;
   QString error;
   TRemoveUnlessKept temporary{ReserveTemporaryFile(QFileInfo(fileName), &error)};
-  if (temporary.fileName.isEmpty()) {
-    temporary.kept = true;  // nothing to remove
-    return kSaveFailed.arg(fileName, error);
-  }
+  if (temporary.fileName.isEmpty()) return kSaveFailed.arg(fileName, error);
   const QString written = WriteWorkbook(stats, sumOnly, temporary.fileName);
   if (!written.isEmpty()) return kSaveFailed.arg(fileName, written);
   // A temporary file is its owner's alone; the export is an ordinary file.

@@ -65,6 +65,13 @@ struct Plans {
     bfRows = std::make_unique<TBFPlanRows>(*bf, false);
   }
   TPlanSheet Sheet() const { return TPlanSheet::FromPlans(*bf, *lt, *bfRows, kDept, kWorkshop); }
+  // The sheet with every shift's leader and head count filled in.
+  TPlanSheet AttendedSheet() const {
+    TPlanSheet sheet = Sheet();
+    sheet.leaders = {"张三", "李四", "王五", "张三", "李四"};
+    sheet.headCounts = {"1", "2", "3", "4", "5"};
+    return sheet;
+  }
 };
 
 std::vector<const TPreparedBand *> DataBands(const TReport &report) {
@@ -435,9 +442,7 @@ class TestSheets : public QObject {
         "signal sqlstate '40001' set mysql_errno = 1213, message_text = 'Deadlock found'; end if; "
         "end//\nDELIMITER ;");
     Plans plans(f);
-    TPlanSheet sheet = plans.Sheet();
-    sheet.leaders = {"张三", "李四", "王五", "张三", "李四"};
-    sheet.headCounts = {"1", "2", "3", "4", "5"};
+    TPlanSheet sheet = plans.AttendedSheet();
     int spooled = 0;
     QVERIFY(TPlanPrint(*plans.bf, *plans.lt, kWorkshop).Run(sheet, [&](const TPlanSheet &) {
       ++spooled;
@@ -473,9 +478,7 @@ class TestSheets : public QObject {
           "each row begin if new.nylon = '备注' then signal sqlstate '45000' set message_text = "
           "'refused'; end if; end//\nDELIMITER ;");
     Plans plans(f);
-    TPlanSheet sheet = plans.Sheet();
-    sheet.leaders = {"张三", "李四", "王五", "张三", "李四"};
-    sheet.headCounts = {"1", "2", "3", "4", "5"};
+    TPlanSheet sheet = plans.AttendedSheet();
     const int records = plans.lt->Attendances().Count();
     bool spooled = false;
     auto spool = [&](const TPlanSheet &) {

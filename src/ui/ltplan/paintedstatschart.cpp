@@ -115,15 +115,17 @@ void TPaintedStatsChart::PaintAxes(QPainter &painter, const QRectF &plot) const 
   painter.restore();
 }
 
+// Each line with the pen and marker its legend entry was given in Show().
 void TPaintedStatsChart::PaintLines(QPainter &painter) const {
-  for (const TStatsSeries &line : m_series) {
+  const QList<TChartLegend::TEntry> &entries = m_legend->Entries();
+  for (size_t i = 0; i < m_series.size() && i < size_t(entries.size()); ++i) {
+    const TChartLegend::TEntry &entry = entries[qsizetype(i)];
     QPolygonF polyline;
-    for (const QPointF &point : line.Points) polyline << MapToPosition(point);
-    painter.setPen(PenOf(line));
+    for (const QPointF &point : m_series[i].Points) polyline << MapToPosition(point);
+    painter.setPen(entry.pen);
     painter.drawPolyline(polyline);
-    const QImage marker = ChartMarkerImage(line.Marker, ColourOf(line.Colour), kMarkerSize);
-    for (const QPointF &at : polyline)
-      painter.drawImage(at - QPointF(kMarkerSize / 2.0, kMarkerSize / 2.0), marker);
+    const QPointF centre(entry.marker.width() / 2.0, entry.marker.height() / 2.0);
+    for (const QPointF &at : polyline) painter.drawImage(at - centre, entry.marker);
   }
 }
 
