@@ -17,9 +17,9 @@
 #include <functional>
 #include <vector>
 
+#include "cards/techcards.h"
 #include "core/identity.h"
 #include "gui/glyph.h"
-#include "production/techcards.h"
 #include "ui/flags/nylontubeflagmanager.h"
 
 namespace {

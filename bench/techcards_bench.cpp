@@ -15,9 +15,9 @@
 #include <functional>
 #include <vector>
 
-#include "data/connectionsettings.h"
+#include "cards/techcards.h"
 #include "core/identity.h"
-#include "production/techcards.h"
+#include "data/connectionsettings.h"
 
 namespace {
 

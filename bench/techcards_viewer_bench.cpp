@@ -17,10 +17,10 @@
 #include <memory>
 #include <vector>
 
+#include "cards/techcards.h"
 #include "core/identity.h"
 #include "gui/glyph.h"
 #include "modules/stringssearcher.h"
-#include "production/techcards.h"
 #include "ui/techcards/techcardlistmodel.h"
 #include "ui/techcards/techcardsviewer.h"
 

@@ -14,12 +14,12 @@
 #include <functional>
 #include <vector>
 
+#include "cards/techcards.h"
 #include "core/identity.h"
 #include "data/dm.h"
 #include "data/transactionquery.h"
 #include "production/machines.h"
 #include "production/nylontubestats.h"
-#include "production/techcards.h"
 #include "ui/ltplan/nylontubestatschart.h"
 #include "ui/ltplan/nylontubestatsgrid.h"
 

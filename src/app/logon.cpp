@@ -1,26 +1,26 @@
 #include "app/logon.h"
 
-#include "modules/appmodules.h"
-#include "gui/busy.h"
-#include "gui/outermostloop.h"
-#include "users/cardreader.h"
-#include "data/dm.h"
-#include "core/format.h"
-#include "production/machines.h"
-#include "app/appupdater.h"
-#include "app/mainwindow.h"
-#include "core/messagebox.h"
-#include "data/messages.h"
-#include "core/runlog.h"
-#include "production/techcards.h"
-#include "app/userbuttons.h"
-#include "users/userlogin.h"
-#include "users/usersession.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+
+#include "app/appupdater.h"
+#include "app/mainwindow.h"
+#include "app/userbuttons.h"
+#include "cards/techcards.h"
+#include "core/format.h"
+#include "core/messagebox.h"
+#include "core/runlog.h"
+#include "data/dm.h"
+#include "data/messages.h"
+#include "gui/busy.h"
+#include "gui/outermostloop.h"
+#include "modules/appmodules.h"
+#include "production/machines.h"
+#include "users/cardreader.h"
+#include "users/userlogin.h"
+#include "users/usersession.h"
 
 namespace {
 const QString LoginPrompt = QStringLiteral("请刷卡或输入登录名、密码");

@@ -1,7 +1,7 @@
 #include "cli/cardjson.h"
 
+#include "cards/techcards.h"
 #include "data/dm.h"
-#include "production/techcards.h"
 
 QJsonObject YarnToJson(const TCoveredYarn &yarn) {
   return {{"index", yarn.Index()},

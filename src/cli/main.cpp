@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cards/techcards.h"
 #include "cli/cardjson.h"
 #include "cli/plancommands.h"
 #include "cli/statscommand.h"
@@ -20,7 +21,6 @@
 #include "core/identity.h"
 #include "data/sqlerror.h"
 #include "data/updatekeys.h"
-#include "production/techcards.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "production/attendance.h"
 
+#include "cards/techcardexception.h"
 #include "core/format.h"
 #include "data/dm.h"
 #include "data/serialisedunit.h"
 #include "production/sysparams.h"
-#include "production/techcardexception.h"
 
 namespace {
 

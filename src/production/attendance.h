@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "production/tstrings.h"
+#include "cards/tstrings.h"
 
 class TTransaction;
 class TAttendance;

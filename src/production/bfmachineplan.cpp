@@ -2,12 +2,12 @@
 
 #include <iterator>
 
+#include "cards/techcard.h"
+#include "cards/techcardexception.h"
+#include "cards/techcards.h"
 #include "data/dm.h"
 #include "production/bfplan.h"
 #include "production/machines.h"
-#include "production/techcard.h"
-#include "production/techcardexception.h"
-#include "production/techcards.h"
 
 namespace {
 

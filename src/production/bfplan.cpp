@@ -4,14 +4,14 @@
 #include <QSet>
 #include <algorithm>
 
+#include "cards/techcard.h"
+#include "cards/techcardexception.h"
+#include "cards/techcards.h"
 #include "core/format.h"
 #include "core/runlog.h"
 #include "data/dm.h"
 #include "production/bfplanmirror.h"
 #include "production/machines.h"
-#include "production/techcard.h"
-#include "production/techcardexception.h"
-#include "production/techcards.h"
 
 namespace {
 

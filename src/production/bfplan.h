@@ -24,11 +24,11 @@
 #include <memory>
 #include <vector>
 
+#include "cards/tstrings.h"
 #include "production/bfmachineplan.h"
 #include "production/bfplanerrors.h"
 #include "production/bfplanfilter.h"
 #include "production/planchange.h"
-#include "production/tstrings.h"
 
 class TBFPlan;
 class TTransaction;

@@ -3,13 +3,13 @@
 #include <QHash>
 #include <string>
 
+#include "cards/techcardexception.h"
 #include "core/format.h"
 #include "data/dm.h"
 #include "data/serialisedunit.h"
 #include "data/transaction.h"
 #include "production/bfplanerrors.h"
 #include "production/machines.h"
-#include "production/techcardexception.h"
 
 namespace {
 

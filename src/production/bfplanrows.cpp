@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "cards/techcardexception.h"
 #include "core/format.h"
 #include "production/bfplan.h"
 #include "production/machines.h"
-#include "production/techcardexception.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <QSet>
 
+#include "cards/techcard.h"
+#include "cards/techcardexception.h"
+#include "cards/techcards.h"
 #include "core/format.h"
 #include "data/dm.h"
 #include "production/machines.h"
 #include "production/sysparams.h"
-#include "production/techcard.h"
-#include "production/techcardexception.h"
-#include "production/techcards.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/format.h"
 #include "core/runlog.h"
 #include "data/dm.h"
+#include "data/productiondata.h"
 #include "data/serialisedunit.h"
-#include "production/productiondata.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "production/stopevent.h"
+#include "cards/stopevent.h"
 
 class TTransaction;
 

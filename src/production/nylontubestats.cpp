@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "cards/techcards.h"
 #include "core/runlog.h"
 #include "core/utilities.h"
 #include "data/dm.h"
 #include "data/transactionquery.h"
 #include "production/bfplanfilter.h"
 #include "production/machines.h"
-#include "production/techcards.h"
 
 namespace {
 

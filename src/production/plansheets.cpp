@@ -2,13 +2,13 @@
 
 #include <QHash>
 
+#include "cards/techcardexception.h"
 #include "core/appclock.h"
 #include "core/format.h"
 #include "production/bfplan.h"
 #include "production/bfplanrows.h"
 #include "production/ltplan.h"
 #include "production/machines.h"
-#include "production/techcardexception.h"
 
 namespace {
 

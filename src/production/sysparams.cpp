@@ -1,7 +1,7 @@
 #include "production/sysparams.h"
 
 #include "data/dm.h"
-#include "production/productiondata.h"
+#include "data/productiondata.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "cards/techcardexception.h"
 #include "data/dm.h"
+#include "data/productiondata.h"
 #include "production/attendance.h"
-#include "production/productiondata.h"
-#include "production/techcardexception.h"
 #include "support/apptest.h"
 #include "support/testdatabase.h"
 

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "cards/techcardexception.h"
+#include "cards/techcards.h"
+#include "data/productiondata.h"
 #include "production/bfplan.h"
 #include "production/machines.h"
-#include "production/productiondata.h"
-#include "production/techcardexception.h"
-#include "production/techcards.h"
 #include "support/apptest.h"
 #include "tst_bfplanfixture.h"
 

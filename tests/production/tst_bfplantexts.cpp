@@ -1,13 +1,13 @@
 // The texts of one machine plan that the covering-plan grid shows (single
 // yarn, same flag, directions, nylon, flags, tube counts, the covered yarns
 // of a nylon), from cards built in memory.
+#include <QtTest>
+
+#include "cards/techcardexception.h"
 #include "production/bfplan.h"
 #include "production/machines.h"
-#include "productiontest.h"
-#include "production/techcardexception.h"
+#include "support/cardfixture.h"
 #include "tst_bfplanfixture.h"
-
-#include <QtTest>
 
 class TestBFPlanTexts : public QObject {
   Q_OBJECT

@@ -2,13 +2,13 @@
 // four-hour window from the current mirror version, their window texts,
 // colour index, shift and tubes, the notes of earlier prints, the errors
 // shown in one box, the department filter, and the day's attendance.
-#include "support/apptest.h"
+#include <QtTest>
+
+#include "data/productiondata.h"
 #include "production/ltplan.h"
 #include "production/machines.h"
-#include "production/productiondata.h"
+#include "support/apptest.h"
 #include "tst_bfplanfixture.h"
-
-#include <QtTest>
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/runlog.h"
 #include "data/dm.h"
+#include "data/productiondata.h"
 #include "production/machines.h"
-#include "production/productiondata.h"
 #include "support/apptest.h"
 #include "support/testdatabase.h"
 

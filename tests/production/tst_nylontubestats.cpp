@@ -3,11 +3,11 @@
 // unknown machines and cards, month navigation; and the chart's data.
 #include <QtTest>
 
+#include "cards/techcards.h"
 #include "core/runlog.h"
+#include "data/productiondata.h"
 #include "production/machines.h"
 #include "production/nylontubestats.h"
-#include "production/productiondata.h"
-#include "production/techcards.h"
 #include "production/tst_tubestatsfixture.h"
 #include "support/apptest.h"
 

@@ -2,11 +2,11 @@
 // covering plan that is kept, and a change of date that fails half-way.
 #include <QtTest>
 
+#include "cards/techcards.h"
+#include "data/productiondata.h"
 #include "production/bfplanrows.h"
 #include "production/machines.h"
 #include "production/planday.h"
-#include "production/productiondata.h"
-#include "production/techcards.h"
 #include "support/apptest.h"
 #include "tst_bfplanfixture.h"
 

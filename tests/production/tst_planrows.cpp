@@ -3,7 +3,9 @@
 // shift split, totals, marking conflicts, remarks about changes), the nylon
 // summary (colours, merged time slots), the covered yarns of an item, and
 // the status lines.
-#include "support/apptest.h"
+#include <QtTest>
+
+#include "data/productiondata.h"
 #include "production/bfplan.h"
 #include "production/bfplanrows.h"
 #include "production/ltplan.h"
@@ -11,10 +13,8 @@
 #include "production/machines.h"
 #include "production/nylonsummary.h"
 #include "production/planstatus.h"
-#include "production/productiondata.h"
+#include "support/apptest.h"
 #include "tst_bfplanfixture.h"
-
-#include <QtTest>
 
 Q_DECLARE_METATYPE(TRowRun)
 

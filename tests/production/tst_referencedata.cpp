@@ -1,12 +1,12 @@
 // System parameters, the ERP's code lists and the report templates.
 #include <QtTest>
 
-#include "support/apptest.h"
+#include "cards/erpconfig.h"
 #include "data/dm.h"
-#include "production/erpconfig.h"
-#include "production/productiondata.h"
+#include "data/productiondata.h"
 #include "production/reporttemplate.h"
 #include "production/sysparams.h"
+#include "support/apptest.h"
 #include "support/testdatabase.h"
 
 class TestReferenceData : public QObject {

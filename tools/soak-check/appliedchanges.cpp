@@ -5,8 +5,8 @@
 #include <QMap>
 #include <vector>
 
+#include "cards/techcard.h"
 #include "data/dm.h"
-#include "production/techcard.h"
 #include "soak-check/changealignment.h"
 
 namespace {

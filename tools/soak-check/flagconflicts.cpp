@@ -2,8 +2,8 @@
 
 #include <QSet>
 
+#include "cards/techcards.h"
 #include "data/dm.h"
-#include "production/techcards.h"
 #include "soak-check/flaghistory.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "soak-check/flaghistory.h"
 
-#include "production/coveredyarn.h"
-#include "production/techcard.h"
-#include "production/techcards.h"
+#include "cards/coveredyarn.h"
+#include "cards/techcard.h"
+#include "cards/techcards.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QMap>
 #include <numeric>
 
-#include "production/flaglabelguard.h"
+#include "cards/flaglabelguard.h"
 
 namespace {
 

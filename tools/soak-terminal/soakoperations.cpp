@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "cards/coveredyarn.h"
+#include "cards/techcard.h"
+#include "cards/techcards.h"
 #include "core/messagebox.h"
 #include "data/actinguser.h"
 #include "data/sqlerror.h"
 #include "gui/printpreviewer.h"
 #include "production/bfplanrows.h"
-#include "production/coveredyarn.h"
 #include "production/machines.h"
 #include "production/nylontubestats.h"
 #include "production/planprint.h"
 #include "production/plansheets.h"
-#include "production/techcard.h"
-#include "production/techcards.h"
 #include "report/sheetreport.h"
 
 namespace {

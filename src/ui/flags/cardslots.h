@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "production/techcards.h"
+#include "cards/techcards.h"
 
 class TCardSlots {
  public:

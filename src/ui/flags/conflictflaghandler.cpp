@@ -10,13 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "cards/techcard.h"
 #include "core/messagebox.h"
 #include "data/operationlog.h"
 #include "data/sqlerror.h"
 #include "gui/busy.h"
 #include "gui/glyph.h"
 #include "gui/waitscope.h"
-#include "production/techcard.h"
 #include "ui/flags/shopfont.h"
 
 namespace {

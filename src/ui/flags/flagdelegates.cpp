@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "production/techcard.h"
+#include "cards/techcard.h"
 #include "ui/flags/usagetree.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "cards/techcard.h"
+#include "cards/techcards.h"
 #include "core/messagebox.h"
 #include "gui/glyph.h"
-#include "production/techcard.h"
-#include "production/techcards.h"
 #include "ui/flags/patternpanel.h"
 #include "ui/flags/shopfont.h"
 

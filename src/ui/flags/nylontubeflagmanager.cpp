@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 
+#include "cards/techcard.h"
 #include "core/format.h"
 #include "core/messagebox.h"
 #include "data/operationlog.h"
@@ -15,7 +16,6 @@
 #include "modules/appmodules.h"
 #include "modules/gridfixedcells.h"
 #include "modules/treeviewsearcher.h"
-#include "production/techcard.h"
 #include "ui/flags/conflictflaghandler.h"
 #include "ui/flags/flagdelegates.h"
 #include "ui/flags/nylontubeflagmaker.h"

@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <algorithm>
 
-#include "production/coveredyarn.h"
+#include "cards/coveredyarn.h"
 #include "ui/flags/cardslots.h"
 
 namespace {

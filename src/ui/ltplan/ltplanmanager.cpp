@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "cards/techcards.h"
 #include "core/appclock.h"
 #include "core/appconfig.h"
 #include "core/format.h"
@@ -26,7 +27,6 @@
 #include "production/nylonsummary.h"
 #include "production/plansheets.h"
 #include "production/planstatus.h"
-#include "production/techcards.h"
 #include "ui/ltplan/attendancepanel.h"
 #include "ui/ltplan/depttree.h"
 #include "ui/ltplan/plangriddelegates.h"

@@ -1,6 +1,6 @@
 #include "ui/techcards/techcardlistmodel.h"
 
-#include "production/techcards.h"
+#include "cards/techcards.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "cards/techcards.h"
 #include "gui/glyph.h"
 #include "modules/appmodules.h"
 #include "modules/stringssearcher.h"
-#include "production/techcards.h"
 #include "ui/techcards/cardlistdelegate.h"
 #include "ui/techcards/paramtree.h"
 #include "ui/techcards/techcardlistmodel.h"

@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "cards/techcards.h"
+#include "data/productiondata.h"
 #include "flagtest.h"
 #include "modules/appmodules.h"
-#include "production/productiondata.h"
-#include "production/techcards.h"
 #include "ui/flags/nylontubeflagmanager.h"
 
 QString BatchOf(int id) { return QStringLiteral("B%1").arg(id, 3, 10, QLatin1Char('0')); }

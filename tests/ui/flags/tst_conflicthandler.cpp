@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "cards/erpparamservice.h"
+#include "cards/techcards.h"
 #include "core/appclock.h"
 #include "data/dm.h"
 #include "flagtest.h"
@@ -14,8 +16,6 @@
 #include "production/bfmachineplan.h"
 #include "production/bfplan.h"
 #include "production/machines.h"
-#include "production/erpparamservice.h"
-#include "production/techcards.h"
 #include "support/windowinput.h"
 #include "ui/flags/conflictflaghandler.h"
 #include "ui/flags/nylontubeflagmanager.h"

@@ -7,8 +7,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "cards/techcards.h"
 #include "flagtest.h"
-#include "production/techcards.h"
 #include "ui/flags/nylontubeflagmaker.h"
 #include "ui/flags/patternpanel.h"
 #include "ui/flags/tubetopframes.h"

@@ -11,10 +11,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "cards/erpparamservice.h"
+#include "cards/techcards.h"
 #include "flagtest.h"
 #include "gui/busy.h"
-#include "production/erpparamservice.h"
-#include "production/techcards.h"
 #include "support/windowinput.h"
 #include "ui/flags/nylontubeflagmaker.h"
 #include "ui/flags/nylontubeflagmanager.h"

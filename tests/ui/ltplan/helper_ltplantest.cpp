@@ -2,10 +2,10 @@
 #include <QtTest>
 
 #include "core/appconfig.h"
+#include "data/productiondata.h"
 #include "gui/glyph.h"
 #include "ltplantest.h"
 #include "production/machines.h"
-#include "production/productiondata.h"
 #include "support/apptest.h"
 #include "ui/ltplan/ltplanmanager.h"
 

@@ -11,8 +11,8 @@
 
 #include "core/appconfig.h"
 #include "core/utilities.h"
+#include "data/productiondata.h"
 #include "ltplantest.h"
-#include "production/productiondata.h"
 #include "support/apptest.h"
 #include "support/testdatabase.h"
 #include "ui/ltplan/ltplanmanager.h"

@@ -16,8 +16,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "cards/techcards.h"
 #include "core/appclock.h"
 #include "core/appconfig.h"
+#include "data/productiondata.h"
 #include "gui/busy.h"
 #include "ltplantest.h"
 #include "modules/stringgridsearcher.h"
@@ -28,8 +30,6 @@
 #include "production/machines.h"
 #include "production/nylonsummary.h"
 #include "production/nylontubestats.h"
-#include "production/productiondata.h"
-#include "production/techcards.h"
 #include "production/tst_bfplanfixture.h"
 #include "support/apptest.h"
 #include "support/windowinput.h"

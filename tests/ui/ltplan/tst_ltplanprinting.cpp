@@ -22,11 +22,11 @@
 
 #include "core/appclock.h"
 #include "core/appconfig.h"
+#include "data/productiondata.h"
 #include "gui/printpreviewer.h"
 #include "ltplantest.h"
 #include "production/bfplan.h"
 #include "production/ltplanrows.h"
-#include "production/productiondata.h"
 #include "production/tst_bfplanfixture.h"
 #include "support/apptest.h"
 #include "support/printqueue.h"

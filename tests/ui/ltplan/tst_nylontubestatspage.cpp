@@ -11,9 +11,9 @@
 #include <QtTest>
 
 #include "core/appclock.h"
+#include "data/productiondata.h"
 #include "production/machines.h"
 #include "production/nylontubestats.h"
-#include "production/productiondata.h"
 #include "production/tst_tubestatsfixture.h"
 #include "support/apptest.h"
 #include "ui/ltplan/chartlegend.h"

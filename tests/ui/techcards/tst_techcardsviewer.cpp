@@ -14,12 +14,12 @@
 #include <QtTest>
 #include <memory>
 
+#include "cards/techcards.h"
 #include "data/dm.h"
+#include "data/productiondata.h"
 #include "data/sqlerror.h"
 #include "modules/appmodules.h"
 #include "modules/stringssearcher.h"
-#include "production/productiondata.h"
-#include "production/techcards.h"
 #include "support/userstest.h"
 #include "ui/techcards/techcardlistmodel.h"
 #include "ui/techcards/techcardsviewer.h"

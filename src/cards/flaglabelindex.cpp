@@ -1,10 +1,10 @@
-#include "production/flaglabelindex.h"
+#include "cards/flaglabelindex.h"
 
 #include <algorithm>
 #include <bit>
 #include <numeric>
 
-#include "production/techcard.h"
+#include "cards/techcard.h"
 
 namespace {
 

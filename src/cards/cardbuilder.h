@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "production/paramdefs.h"
-#include "production/techcard.h"
+#include "cards/paramdefs.h"
+#include "cards/techcard.h"
 
 class TErpConfig;
 

@@ -1,4 +1,4 @@
-#include "production/erpcardcheck.h"
+#include "cards/erpcardcheck.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "production/productiondata.h"
+#include "data/productiondata.h"
 
 #include <vector>
 

@@ -12,16 +12,16 @@
 #include <memory>
 #include <string>
 
+#include "cards/coveredyarn.h"
+#include "cards/techcards.h"
 #include "core/identity.h"
 #include "core/messagebox.h"
 #include "core/runlog.h"
 #include "data/actinguser.h"
 #include "data/connectionsettings.h"
 #include "data/dm.h"
+#include "data/productiondata.h"
 #include "data/sqlerror.h"
-#include "production/coveredyarn.h"
-#include "production/productiondata.h"
-#include "production/techcards.h"
 #include "support/apptest.h"
 #include "support/childprocess.h"
 #include "support/erpserviceprocess.h"

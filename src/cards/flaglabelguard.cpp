@@ -1,18 +1,18 @@
-#include "production/flaglabelguard.h"
+#include "cards/flaglabelguard.h"
 
 #include <QList>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include "cards/coveredyarn.h"
+#include "cards/techcard.h"
+#include "cards/techcards.h"
 #include "core/format.h"
 #include "core/messagebox.h"
 #include "core/runlog.h"
 #include "data/dm.h"
 #include "data/serialisedunit.h"
-#include "production/coveredyarn.h"
-#include "production/techcard.h"
-#include "production/techcards.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 // accepted change is written with retries (operationlogretry.h). When the
 // ERP row cannot be read either, or the log row still cannot be written, the
 // user is told so and the run log keeps the whole change.
+#include "cards/coveredyarn.h"
+#include "cards/erpcardcheck.h"
+#include "cards/erpparamservice.h"
+#include "cards/flaglabelguard.h"
+#include "cards/operationlogretry.h"
+#include "cards/techcard.h"
 #include "core/format.h"
 #include "core/messagebox.h"
 #include "core/runlog.h"
 #include "data/actinguser.h"
 #include "data/connectionsettings.h"
 #include "data/operationlog.h"
-#include "production/coveredyarn.h"
-#include "production/erpcardcheck.h"
-#include "production/erpparamservice.h"
-#include "production/flaglabelguard.h"
-#include "production/operationlogretry.h"
-#include "production/techcard.h"
 
 namespace {
 
@@ -111,9 +111,9 @@ bool SettleFromErp(const TTechCard &card, const TErpParamRequest &request,
   // A request still waiting in a busy service may be applied after this
   // look: the user must not take it for refused.
   if (!applied && answer.mayStillApply) {
-    ShowMessage(
-        kChangeResultUnknownBox + kLineBreak + Format(kStillPendingReason, {answer.error, card.BatchNum()}),
-        MsgIcon::Error);
+    ShowMessage(kChangeResultUnknownBox + kLineBreak +
+                    Format(kStillPendingReason, {answer.error, card.BatchNum()}),
+                MsgIcon::Error);
     LogError(kUnknownLog, {card.Id(), card.BatchNum(), ParamsText(params), rec.operator_,
                            rec.op_group_id, answer.error, kNotApplied});
     return false;

@@ -2,11 +2,11 @@
 // author and time, the generic parameter texts, display names and values.
 #include <QtTest>
 
-#include "support/apptest.h"
-#include "data/dm.h"
-#include "productiontest.h"
+#include "cards/techcardexception.h"
 #include "core/runlog.h"
-#include "production/techcardexception.h"
+#include "data/dm.h"
+#include "support/apptest.h"
+#include "support/cardfixture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "production/techcard.h"
+#include "cards/techcard.h"
 
-#include "data/dm.h"
+#include "cards/techcardexception.h"
+#include "cards/techcards.h"
 #include "core/format.h"
-#include "production/techcardexception.h"
-#include "production/techcards.h"
+#include "data/dm.h"
 
 namespace {
 

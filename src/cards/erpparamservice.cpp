@@ -1,7 +1,4 @@
-#include "production/erpparamservice.h"
-
-#include "core/format.h"
-#include "core/runlog.h"
+#include "cards/erpparamservice.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -14,6 +11,9 @@
 #include <QUrl>
 #include <memory>
 #include <string_view>
+
+#include "core/format.h"
+#include "core/runlog.h"
 
 namespace {
 

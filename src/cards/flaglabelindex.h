@@ -20,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "production/labelhash.h"
+#include "cards/labelhash.h"
 
 class TCoveredYarn;
 class TTechCard;

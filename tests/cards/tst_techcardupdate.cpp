@@ -7,16 +7,16 @@
 #include <QtTest>
 #include <memory>
 
+#include "cards/coveredyarn.h"
+#include "cards/erpparamservice.h"
+#include "cards/operationlogretry.h"
+#include "cards/techcards.h"
 #include "core/runlog.h"
 #include "data/actinguser.h"
 #include "data/connectionsettings.h"
 #include "data/dm.h"
 #include "data/operationlog.h"
-#include "production/coveredyarn.h"
-#include "production/erpparamservice.h"
-#include "production/operationlogretry.h"
-#include "production/productiondata.h"
-#include "production/techcards.h"
+#include "data/productiondata.h"
 #include "support/apptest.h"
 #include "support/erpserviceprocess.h"
 #include "support/testdatabase.h"
@@ -451,9 +451,11 @@ class TestTechCardUpdate : public QObject {
       QCOMPARE(card.Author(), QStringLiteral("u1"));
     } else {
       QCOMPARE(world.responder.requests.size(), 1);
-      QVERIFY2(world.responder.requests[0].text.startsWith(QStringLiteral("更新工艺单的结果不明：")),
-               qPrintable(world.responder.requests[0].text));
-      QCOMPARE(world.LogLines().filter(QStringLiteral("update tech-card result unknown")).size(), 1);
+      QVERIFY2(
+          world.responder.requests[0].text.startsWith(QStringLiteral("更新工艺单的结果不明：")),
+          qPrintable(world.responder.requests[0].text));
+      QCOMPARE(world.LogLines().filter(QStringLiteral("update tech-card result unknown")).size(),
+               1);
       QCOMPARE(card.Author(), QStringLiteral("erp"));
     }
   }

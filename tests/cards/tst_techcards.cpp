@@ -3,12 +3,12 @@
 // lists of ct_config.
 #include <QtTest>
 
-#include "support/apptest.h"
-#include "data/dm.h"
-#include "production/productiondata.h"
+#include "cards/techcardexception.h"
+#include "cards/techcards.h"
 #include "core/runlog.h"
-#include "production/techcardexception.h"
-#include "production/techcards.h"
+#include "data/dm.h"
+#include "data/productiondata.h"
+#include "support/apptest.h"
 #include "support/testdatabase.h"
 
 namespace {

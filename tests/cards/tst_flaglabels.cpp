@@ -5,9 +5,9 @@
 #include <QSet>
 #include <QtTest>
 
-#include "production/labelhash.h"
-#include "productiontest.h"
+#include "cards/labelhash.h"
 #include "support/apptest.h"
+#include "support/cardfixture.h"
 
 namespace {
 

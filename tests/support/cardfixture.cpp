@@ -1,4 +1,4 @@
-#include "productiontest.h"
+#include "support/cardfixture.h"
 
 TFixtureDefs::TFixtureDefs(const QStringList &lines)
     : defs(std::make_unique<TTechCardParamDefs>()), storedFields(std::make_shared<QStringList>()) {

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "production/erpparamservice.h"
+#include "cards/erpparamservice.h"
 
 enum class TCardCheckState {
   Applied,     // the row holds the change

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "production/flaglabelindex.h"
-#include "production/paramdefs.h"
-#include "production/stopevent.h"
-#include "production/techcard.h"
-#include "production/tstrings.h"
+#include "cards/flaglabelindex.h"
+#include "cards/paramdefs.h"
+#include "cards/stopevent.h"
+#include "cards/techcard.h"
+#include "cards/tstrings.h"
 
 class TTechCards {
  public:

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "production/stopevent.h"
+#include "cards/stopevent.h"
 
 class TTransactionQuery;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the production-data tests: tech cards built from small JSON
+// Shared by the card and production-data tests: tech cards built from small JSON
 // fixtures without a database, and demo-like card sets.
 #include <QString>
 #include <QStringList>
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "production/cardbuilder.h"
-#include "production/erpconfig.h"
-#include "production/paramdefs.h"
-#include "production/techcards.h"
+#include "cards/cardbuilder.h"
+#include "cards/erpconfig.h"
+#include "cards/paramdefs.h"
+#include "cards/techcards.h"
 
 // The columns of the substitute ct_technology that the fixtures fill.
 std::vector<std::string> FixtureColumns();

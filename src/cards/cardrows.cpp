@@ -1,4 +1,4 @@
-#include "production/cardrows.h"
+#include "cards/cardrows.h"
 
 #include "data/dm.h"
 

@@ -1,4 +1,4 @@
-#include "production/cardbuilder.h"
+#include "cards/cardbuilder.h"
 
 #include <simdjson.h>
 
@@ -6,8 +6,8 @@
 #include <array>
 #include <charconv>
 
+#include "cards/erpconfig.h"
 #include "core/runlog.h"
-#include "production/erpconfig.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "production/coveredyarn.h"
-#include "production/paramdefs.h"
-#include "production/tstrings.h"
+#include "cards/coveredyarn.h"
+#include "cards/paramdefs.h"
+#include "cards/tstrings.h"
 
 class TTechCard;
 class TTechCards;

@@ -1,9 +1,9 @@
-#include "production/erpconfig.h"
+#include "cards/erpconfig.h"
 
 #include <QRegularExpression>
 
 #include "data/dm.h"
-#include "production/productiondata.h"
+#include "data/productiondata.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "production/labelhash.h"
+#include "cards/labelhash.h"
 
 #include <algorithm>
 #include <bit>

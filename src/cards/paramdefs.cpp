@@ -1,13 +1,13 @@
-#include "production/paramdefs.h"
+#include "cards/paramdefs.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "cards/techcardexception.h"
 #include "core/format.h"
 #include "data/dm.h"
 #include "data/serialisedunit.h"
-#include "production/techcardexception.h"
 
 namespace {
 

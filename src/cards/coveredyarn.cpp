@@ -1,12 +1,12 @@
-#include "production/coveredyarn.h"
+#include "cards/coveredyarn.h"
 
 #include <algorithm>
 #include <span>
 
+#include "cards/labelhash.h"
+#include "cards/techcard.h"
+#include "cards/techcards.h"
 #include "core/format.h"
-#include "production/labelhash.h"
-#include "production/techcard.h"
-#include "production/techcards.h"
 
 namespace {
 

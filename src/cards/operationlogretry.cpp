@@ -1,14 +1,14 @@
-#include "production/operationlogretry.h"
+#include "cards/operationlogretry.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <optional>
 
+#include "cards/erpparamservice.h"
 #include "core/runlog.h"
 #include "data/serialisedunit.h"
 #include "data/sqlerror.h"
-#include "production/erpparamservice.h"
 
 namespace {
 

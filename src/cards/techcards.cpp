@@ -1,11 +1,11 @@
-#include "production/techcards.h"
+#include "cards/techcards.h"
 
+#include "cards/cardbuilder.h"
+#include "cards/cardrows.h"
+#include "cards/erpconfig.h"
 #include "core/format.h"
 #include "data/dm.h"
-#include "production/cardbuilder.h"
-#include "production/cardrows.h"
-#include "production/erpconfig.h"
-#include "production/productiondata.h"
+#include "data/productiondata.h"
 
 namespace {
 
