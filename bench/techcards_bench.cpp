@@ -3,7 +3,6 @@
 // statements, fetched into nothing), and the flag-label questions on the
 // loaded list. Reads the deployment settings like the program (KORVANE_*).
 #include <mysql.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -37,10 +36,25 @@ long residentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The high-water mark of resident memory since the last ResetPeak (VmHWM).
 long peakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  long kib = 0;
+  if (FILE *f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+  }
+  return kib;
+}
+
+// Lowers the high-water mark to the resident memory of now, so that the next
+// peakKiB() is the peak of what runs in between.
+void resetPeak() {
+  if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
 }
 
 // The reference: the paged statement, executed and fetched row by row with
@@ -147,7 +161,10 @@ double micros(int calls, const std::function<void(int)> &run) {
   return double(timer.nsecsElapsed()) / 1e3 / calls;
 }
 
-double best(std::vector<double> times) { return *std::min_element(times.begin(), times.end()); }
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 void benchFlagLabels(TTechCards &cards) {
   std::vector<TCoveredYarn *> yarns;
@@ -201,12 +218,23 @@ int main(int argc, char *argv[]) {
   InitIdentity();
   const TDeploymentSettings &settings = TDeploymentSettings::Current();
   TTechCards &cards = TechCards();  // definitions and column list, not timed
-  TReference reference(settings.erpDb);
 
+  // Memory first, before the reference's buffers come and go: the first
+  // list against the resident memory before it, then the peak of reloads,
+  // during which the old list stays until the new one is read.
+  const long base = residentKiB();
+  cards.LoadAll();
+  const long oneList = residentKiB() - base;
+  std::vector<double> peaks;
+  for (int run = 0; run < kRuns; ++run) {
+    resetPeak();
+    cards.LoadAll();
+    peaks.push_back(double(peakKiB() - base));
+  }
+
+  TReference reference(settings.erpDb);
   int referenceCards = 0;
   qint64 bytes = reference.Run(cards.ColumnList(), referenceCards);  // warm-up
-  cards.LoadAll();
-  const long baseline = residentKiB();
   std::vector<double> referenceTimes, loadTimes, referenceCpu, loadCpu;
   for (int run = 0; run < kRuns; ++run) {
     double cpu = 0;
@@ -216,21 +244,22 @@ int main(int argc, char *argv[]) {
     loadTimes.push_back(millis([&] { cards.LoadAll(); }, &cpu));
     loadCpu.push_back(cpu);
   }
-  const double referenceMs = best(referenceTimes), loadMs = best(loadTimes);
-  const long peak = peakKiB();
+  const double referenceMs = median(referenceTimes), loadMs = median(loadTimes);
+  const double fetched = double(bytes), listBytes = double(oneList) * 1024,
+               peakBytes = median(peaks) * 1024;
   std::printf("cards: %d (reference %d), bytes fetched: %.1f MB\n", cards.Count(), referenceCards,
-              double(bytes) / 1e6);
+              fetched / 1e6);
   std::printf("reference (C client, prepared, into nothing): %8.1f ms (client CPU %.1f ms)\n",
-              referenceMs, best(referenceCpu));
+              referenceMs, median(referenceCpu));
   std::printf(
       "TechCards().LoadAll():                        %8.1f ms (calling thread CPU %.1f ms)\n",
-      loadMs, best(loadCpu));
-  std::printf("ratio LoadAll / reference: %.2f (goal <= 2.5)\n", loadMs / referenceMs);
-  std::printf(
-      "peak resident memory: %.1f MB = %.2f x bytes fetched (goal <= 2); "
-      "resident with one list loaded: %.1f MB\n",
-      double(peak) * 1024 / 1e6, double(peak) * 1024 / double(bytes),
-      double(baseline) * 1024 / 1e6);
+      loadMs, median(loadCpu));
+  std::printf("ratio LoadAll / reference: %.2f (goal <= 1.5; medians of %d)\n",
+              loadMs / referenceMs, kRuns);
+  std::printf("one loaded list: %.1f MB = %.2f x bytes fetched (goal <= 1.0)\n", listBytes / 1e6,
+              listBytes / fetched);
+  std::printf("peak during a reload: %.1f MB = %.2f x bytes fetched (goal <= 1.7; median of %d)\n",
+              peakBytes / 1e6, peakBytes / fetched, kRuns);
   benchFlagLabels(cards);
   return 0;
 }
