@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <unordered_map>
 
 #include "cards/erpconfig.h"
+#include "cards/textinterner.h"
 #include "core/runlog.h"
 
 namespace {
@@ -93,9 +95,17 @@ enum class TJsonKind : quint8 { Absent, String, Number, Other };
 
 struct TMember {
   TJsonKind kind = TJsonKind::Absent;
-  quint32 offset = 0;
-  quint32 length = 0;
+  TTextRef ref = TCardArena::kEmpty;
 };
+
+// A parameter of the card being built: its definition and its value.
+struct TSlot {
+  quint32 def;
+  TTextRef value;
+};
+
+// The interner's channels besides one per definition (kDefChannels + index).
+enum TChannel : quint32 { kNormalisedFlags, kDefChannels };
 
 bool parseInt(std::string_view text, qint64 &value) {
   const char *end = text.data() + text.size();
@@ -116,6 +126,13 @@ struct TTechCardBuilder::Impl {
   TTechCardParamDefs &defs;
   const TErpConfig *rawTypes;
   const TErpConfig *rawProperties;
+  std::shared_ptr<TCardArena> arena;
+  TTextInterner interner;
+  // Names of the raw-material codes met so far, stored in the arena once.
+  std::vector<std::pair<std::string, TTextRef>> rawTypeNames, rawPropertyNames;
+  // The definition lists of the cards built so far, by a hash of the list:
+  // cards from one template share one.
+  std::unordered_map<quint64, std::vector<const quint32 *>> defLists;
 
   std::vector<std::string> columns;
   // Per column: its definition (null for parameters*), resolved at the
@@ -125,10 +142,12 @@ struct TTechCardBuilder::Impl {
   std::array<int, kColumnCount> columnIndex{};
 
   simdjson::dom::parser parser;
-  std::string json;     // the JSON text with simdjson's padding behind it
-  std::string scratch;  // the card's texts while it is built
+  std::string json;  // the JSON text with simdjson's padding behind it
   std::string minified;
-  std::vector<TTechCardParams::Slot> paramSlots;
+  char numberText[32];
+  std::vector<TSlot> paramSlots, sortedSlots;
+  std::vector<quint32> defIndexes;
+  std::vector<TTextRef> values;
   std::array<TMember, kKeyCount> members{};
   // The key each definition stands for (by definition index; -1 none).
   std::vector<qint8> keyOfDef;
@@ -137,14 +156,18 @@ struct TTechCardBuilder::Impl {
   std::vector<quint32> rankOfDef;
   std::vector<quint32> rankStarts;
 
-  Impl(TTechCardParamDefs &d, const TErpConfig *types, const TErpConfig *properties)
-      : defs(d), rawTypes(types), rawProperties(properties) {}
+  Impl(TTechCardParamDefs &d, const TErpConfig *types, const TErpConfig *properties,
+       std::shared_ptr<TCardArena> into)
+      : defs(d),
+        rawTypes(types),
+        rawProperties(properties),
+        arena(std::move(into)),
+        interner(*arena) {}
 
-  quint32 append(std::string_view text) {
-    const auto offset = quint32(scratch.size());
-    scratch.append(text);
-    return offset;
+  TTextRef intern(quint32 def, std::string_view text) {
+    return interner.Intern(kDefChannels + def, text);
   }
+  std::string_view textOf(TTextRef ref) const { return arena->Text(ref); }
 
   void resolveColumns() {
     columnDefs.assign(columns.size(), nullptr);
@@ -170,40 +193,45 @@ struct TTechCardBuilder::Impl {
   }
 
   void rankDefinitions();
-  void sortByOrd(std::vector<TTechCardParams::Slot> &sorted);
+  void sortByOrd();
+  void storeParams(TTechCardParams &params);
+  const quint32 *sharedDefList();
+  TTextRef rawMaterialName(const TErpConfig *config,
+                           std::vector<std::pair<std::string, TTextRef>> &names,
+                           std::string_view code);
+  TTextRef normalisedFlag(TTextRef raw);
 
-  void valueText(simdjson::dom::element value, TJsonKind &kind, quint32 &offset, quint32 &length);
+  std::string_view valueText(simdjson::dom::element value, TJsonKind &kind);
   simdjson::error_code readMembers(std::string_view text);
   void readJson(std::string_view text, std::string_view number, std::string_view batch);
 
   // Typed reads of the interpreted keys (first member of that name).
   std::string_view text(int key, std::string_view fallback = {}) const {
     const TMember &m = members[size_t(key)];
-    return m.kind == TJsonKind::String ? std::string_view(scratch).substr(m.offset, m.length)
-                                       : fallback;
+    return m.kind == TJsonKind::String ? textOf(m.ref) : fallback;
+  }
+  // The member's text when it is a JSON string, else the empty text.
+  TTextRef textRef(int key) const {
+    const TMember &m = members[size_t(key)];
+    return m.kind == TJsonKind::String ? m.ref : TCardArena::kEmpty;
   }
   bool integer(int key, qint64 &value) const {
     const TMember &m = members[size_t(key)];
-    return m.kind == TJsonKind::Number &&
-           parseInt(std::string_view(scratch).substr(m.offset, m.length), value);
+    return m.kind == TJsonKind::Number && parseInt(textOf(m.ref), value);
   }
-  std::string_view anyText(int key) const {
-    const TMember &m = members[size_t(key)];
-    return std::string_view(scratch).substr(m.offset, m.length);
-  }
+  std::string_view anyText(int key) const { return textOf(members[size_t(key)].ref); }
 
   std::string_view twistOf(int key, std::string_view number, std::string_view batch) const;
-  void buildYarn(TTechCard &card, int index) const;
+  void buildYarn(TTechCard &card, int index);
 };
 
 // The text of a member as its generic parameter value: a string unescaped,
 // an integer in decimal, a floating-point number in its shortest exact
 // form, true/false, null empty, an object or array as its compact JSON text.
-void TTechCardBuilder::Impl::valueText(simdjson::dom::element value, TJsonKind &kind,
-                                       quint32 &offset, quint32 &length) {
+std::string_view TTechCardBuilder::Impl::valueText(simdjson::dom::element value, TJsonKind &kind) {
   using simdjson::dom::element_type;
   std::string_view text;
-  char number[32];
+  char *number = numberText;
   kind = TJsonKind::Other;
   switch (value.type()) {
     case element_type::STRING:
@@ -235,8 +263,7 @@ void TTechCardBuilder::Impl::valueText(simdjson::dom::element value, TJsonKind &
       text = minified;
       break;
   }
-  offset = append(text);
-  length = quint32(text.size());
+  return text;
 }
 
 simdjson::error_code TTechCardBuilder::Impl::readMembers(std::string_view text) {
@@ -250,8 +277,8 @@ simdjson::error_code TTechCardBuilder::Impl::readMembers(std::string_view text) 
   for (const auto field : object) {
     const int def = defs.ResolveJsonKeyIndex(field.key);
     TMember member;
-    valueText(field.value, member.kind, member.offset, member.length);
-    paramSlots.push_back({quint32(def), member.offset, member.length});
+    member.ref = intern(quint32(def), valueText(field.value, member.kind));
+    paramSlots.push_back({quint32(def), member.ref});
     const int k = keyOf(def);
     if (k >= 0 && members[size_t(k)].kind == TJsonKind::Absent) members[size_t(k)] = member;
   }
@@ -263,11 +290,9 @@ simdjson::error_code TTechCardBuilder::Impl::readMembers(std::string_view text) 
 void TTechCardBuilder::Impl::readJson(std::string_view text, std::string_view number,
                                       std::string_view batch) {
   const size_t columnSlots = paramSlots.size();
-  const size_t columnBytes = scratch.size();
   const auto error = text.empty() ? simdjson::EMPTY : readMembers(text);
   if (error == simdjson::SUCCESS) return;
   paramSlots.resize(columnSlots);
-  scratch.resize(columnBytes);
   members.fill(TMember());
   LogWarning(kBadJson,
              {QString::fromUtf8(simdjson::error_message(error)), toQ(number), toQ(batch)});
@@ -285,9 +310,37 @@ std::string_view TTechCardBuilder::Impl::twistOf(int key, std::string_view numbe
   return twist;
 }
 
-void TTechCardBuilder::Impl::buildYarn(TTechCard &card, int index) const {
+// The twist table's code of a twist text (the empty text for an unknown code).
+quint8 twistCode(std::string_view twist) {
+  for (quint8 code = 0;; ++code) {
+    bool valid = false;
+    const std::string_view text = TTechCard::TwistText(code, &valid);
+    if (!valid || text == twist) return valid ? code : 3;
+  }
+}
+
+// A flag (or p29) as read: normalised (兰 -> 蓝, ...), which mostly leaves
+// the stored text as it is and so shares it.
+TTextRef TTechCardBuilder::Impl::normalisedFlag(TTextRef raw) {
+  const std::string_view text = textOf(raw);
+  const std::string normal = TTechCard::NormalizeFlagUtf8(text);
+  return normal == text ? raw : interner.Intern(kNormalisedFlags, normal);
+}
+
+TTextRef TTechCardBuilder::Impl::rawMaterialName(
+    const TErpConfig *config, std::vector<std::pair<std::string, TTextRef>> &names,
+    std::string_view code) {
+  if (!config) return TCardArena::kEmpty;
+  for (const auto &[known, name] : names)
+    if (known == code) return name;
+  const TTextRef name = arena->Add(config->Value(code).toStdString());
+  names.emplace_back(code, name);
+  return name;
+}
+
+void TTechCardBuilder::Impl::buildYarn(TTechCard &card, int index) {
   const int first = index == 0 ? kP294 : kP300;
-  const std::string_view number = card.m_number, batch = card.m_batchNum;
+  const std::string_view number = card.NumberUtf8(), batch = card.BatchNumUtf8();
   std::string_view twist = twistOf(first + ykTwist, number, batch);
   if (card.m_layered && twist == "无") twist = index == 0 ? "S" : "Z";
   const std::string_view wanted = index == 0 ? "S" : "Z";
@@ -295,29 +348,27 @@ void TTechCardBuilder::Impl::buildYarn(TTechCard &card, int index) const {
     LogWarning(index == 0 ? kNoSYarn : kNoZYarn, {toQ(number), toQ(batch)});
     return;
   }
-  // Views into the card's arena: same offsets as in the scratch buffer.
-  auto view = [&](int key) {
-    const TMember &m = members[size_t(first + key)];
-    if (m.kind != TJsonKind::String) return std::string_view();
-    return std::string_view(card.m_arena.get() + m.offset, m.length);
-  };
-  auto yarn = std::unique_ptr<TCoveredYarn>(new TCoveredYarn(&card, index));
-  yarn->m_twist = twist;
-  yarn->m_tubeSpec = card.m_tubeSpec;
-  yarn->m_p27 = view(yk27);
-  yarn->m_p28 = view(yk28);
-  yarn->m_p29 = TTechCard::NormalizeFlagUtf8(view(yk29));
-  yarn->m_savedP29 = yarn->m_p29;
-  yarn->m_p13 = view(yk13);
-  yarn->m_p14 = view(yk14);
-  yarn->m_nylonBatch = view(ykNylonBatch);
-  yarn->m_nylonTwist = twistOf(first + ykNylonTwist, number, batch);
-  if (rawTypes) yarn->m_rawMaterialType = rawTypes->Value(view(ykRawType));
-  if (rawProperties) yarn->m_rawMaterialProperty = rawProperties->Value(view(ykRawProperty));
-  yarn->m_savedFlag = TTechCard::NormalizeFlagUtf8(view(ykFlag));
-  yarn->m_flag = yarn->m_savedFlag;
-  yarn->HashLabels();
-  card.m_yarns[index] = std::move(yarn);
+  // The yarn's texts are those of its members: shared, not copied.
+  auto ref = [&](int key) { return textRef(first + key); };
+  TCoveredYarn &yarn = card.m_yarns[index];
+  card.m_hasYarn[index] = true;
+  yarn.m_arena = arena.get();
+  yarn.m_twist = twistCode(twist);
+  yarn.m_tubeSpec = card.m_tubeSpec;
+  yarn.m_p27 = ref(yk27);
+  yarn.m_p28 = ref(yk28);
+  yarn.m_p29 = normalisedFlag(ref(yk29));
+  yarn.m_savedP29 = yarn.m_p29;
+  yarn.m_p13 = ref(yk13);
+  yarn.m_p14 = ref(yk14);
+  yarn.m_nylonBatch = ref(ykNylonBatch);
+  yarn.m_nylonTwist = twistCode(twistOf(first + ykNylonTwist, number, batch));
+  yarn.m_rawMaterialType = rawMaterialName(rawTypes, rawTypeNames, textOf(ref(ykRawType)));
+  yarn.m_rawMaterialProperty =
+      rawMaterialName(rawProperties, rawPropertyNames, textOf(ref(ykRawProperty)));
+  yarn.m_savedFlag = normalisedFlag(ref(ykFlag));
+  yarn.m_flag = yarn.m_savedFlag;
+  yarn.HashLabels();
 }
 
 void TTechCardBuilder::Impl::rankDefinitions() {
@@ -335,20 +386,50 @@ void TTechCardBuilder::Impl::rankDefinitions() {
 // The parameters in ascending Ord of their definitions, equal Ords in the
 // order they were made (columns, then members in document order): a counting
 // sort over the ranks, linear in the parameters and the distinct Ords.
-void TTechCardBuilder::Impl::sortByOrd(std::vector<TTechCardParams::Slot> &sorted) {
+void TTechCardBuilder::Impl::sortByOrd() {
   if (rankOfDef.size() != size_t(defs.Count())) rankDefinitions();
   std::fill(rankStarts.begin(), rankStarts.end(), 0);
   for (const auto &slot : paramSlots) ++rankStarts[rankOfDef[slot.def] + 1];
   for (size_t r = 1; r < rankStarts.size(); ++r) rankStarts[r] += rankStarts[r - 1];
-  sorted.resize(paramSlots.size());
-  for (const auto &slot : paramSlots) sorted[rankStarts[rankOfDef[slot.def]]++] = slot;
+  sortedSlots.resize(paramSlots.size());
+  for (const auto &slot : paramSlots) sortedSlots[rankStarts[rankOfDef[slot.def]]++] = slot;
+}
+
+// The card's definition list as one met before when there is one (cards
+// made from one template have the same parameters), else stored anew.
+const quint32 *TTechCardBuilder::Impl::sharedDefList() {
+  const std::string_view bytes(reinterpret_cast<const char *>(defIndexes.data()),
+                               defIndexes.size() * sizeof(quint32));
+  std::vector<const quint32 *> &same = defLists[TTextInterner::Hash(bytes)];
+  for (const quint32 *list : same)
+    if (std::equal(defIndexes.begin(), defIndexes.end(), list)) return list;
+  same.push_back(arena->AddWords(defIndexes));
+  return same.back();
+}
+
+void TTechCardBuilder::Impl::storeParams(TTechCardParams &params) {
+  sortByOrd();
+  defIndexes.clear();
+  values.clear();
+  for (const TSlot &slot : sortedSlots) {
+    defIndexes.push_back(slot.def);
+    values.push_back(slot.value);
+  }
+  params.m_defs = &defs;
+  params.m_count = quint32(values.size());
+  params.m_defIndexes = sharedDefList();
+  params.m_values = arena->AddWords(values);
 }
 
 TTechCardBuilder::TTechCardBuilder(TTechCardParamDefs &defs, const TErpConfig *rawMaterialTypes,
-                                   const TErpConfig *rawMaterialProperties)
-    : d(std::make_unique<Impl>(defs, rawMaterialTypes, rawMaterialProperties)) {}
+                                   const TErpConfig *rawMaterialProperties,
+                                   std::shared_ptr<TCardArena> arena)
+    : d(std::make_unique<Impl>(defs, rawMaterialTypes, rawMaterialProperties,
+                               arena ? std::move(arena) : std::make_shared<TCardArena>())) {}
 
 TTechCardBuilder::~TTechCardBuilder() = default;
+
+const std::shared_ptr<TCardArena> &TTechCardBuilder::Arena() const { return d->arena; }
 
 void TTechCardBuilder::SetColumns(const std::vector<std::string> &names) {
   d->columns = names;
@@ -360,9 +441,14 @@ void TTechCardBuilder::SetColumns(const std::vector<std::string> &names) {
 }
 
 std::unique_ptr<TTechCard> TTechCardBuilder::Build(const std::vector<std::string_view> &values) {
+  auto card = std::unique_ptr<TTechCard>(new TTechCard());
+  BuildInto(*card, values);
+  return card;
+}
+
+void TTechCardBuilder::BuildInto(TTechCard &card, const std::vector<std::string_view> &values) {
   Impl &b = *d;
   if (!b.columnDefsResolved) b.resolveColumns();
-  b.scratch.clear();
   b.paramSlots.clear();
   b.members.fill(TMember());
   auto column = [&](int c) {
@@ -370,35 +456,28 @@ std::unique_ptr<TTechCard> TTechCardBuilder::Build(const std::vector<std::string
     return i < 0 ? std::string_view() : values[size_t(i)];
   };
 
-  // Column parameters first; the header texts are views of their values.
-  std::array<quint32, kColumnCount> headerOffset{};
+  // Column parameters first; the header texts are their values.
+  std::array<TTextRef, kColumnCount> headerRef{};
   for (size_t i = 0; i < values.size(); ++i) {
     if (!b.columnDefs[i]) continue;
-    const quint32 offset = b.append(values[i]);
-    b.paramSlots.push_back({quint32(b.columnDefs[i]->Index()), offset, quint32(values[i].size())});
+    const auto def = quint32(b.columnDefs[i]->Index());
+    const TTextRef ref = b.intern(def, values[i]);
+    b.paramSlots.push_back({def, ref});
     for (size_t c = 0; c < kColumnCount; ++c)
-      if (b.columnIndex[c] == int(i)) headerOffset[c] = offset;
+      if (b.columnIndex[c] == int(i)) headerRef[c] = ref;
   }
   b.readJson(column(kColJson), column(kColNumber), column(kColBatchNum));
 
-  auto card = std::unique_ptr<TTechCard>(new TTechCard());
-  // The card's one allocation for all its texts.
-  card->m_arena = std::make_unique_for_overwrite<char[]>(std::max<size_t>(b.scratch.size(), 1));
-  std::copy(b.scratch.begin(), b.scratch.end(), card->m_arena.get());
-  auto header = [&](int c) {
-    return std::string_view(card->m_arena.get() + headerOffset[size_t(c)], column(c).size());
-  };
-  card->m_id = qint32(toIntOrZero(column(kColId)));
-  card->m_number = header(kColNumber);
-  card->m_spec = header(kColSpec);
-  card->m_batchNum = header(kColBatchNum);
-  card->m_layered = b.text(kP302, "0") == "1";
-  if (b.members[kP32].kind == TJsonKind::String)
-    card->m_tubeSpec =
-        std::string_view(card->m_arena.get() + b.members[kP32].offset, b.members[kP32].length);
+  card.m_arena = b.arena;
+  card.m_id = qint32(toIntOrZero(column(kColId)));
+  card.m_number = headerRef[kColNumber];
+  card.m_spec = headerRef[kColSpec];
+  card.m_batchNum = headerRef[kColBatchNum];
+  card.m_layered = b.text(kP302, "0") == "1";
+  card.m_tubeSpec = b.textRef(kP32);
 
-  b.buildYarn(*card, 0);
-  b.buildYarn(*card, 1);
+  b.buildYarn(card, 0);
+  b.buildYarn(card, 1);
 
   // Author and time: a change made through the web service carries the same
   // time in p_updated_at (string or number) as in the updated_at column.
@@ -408,15 +487,13 @@ std::unique_ptr<TTechCard> TTechCardBuilder::Build(const std::vector<std::string
                           b.anyText(kPUpdatedAt) == updatedAtColumn;
   qint64 stamp = 0;
   if (viaService) {
-    card->m_author = std::string(b.text(kPName));
-    card->m_updatedAt = b.integer(kPUpdatedAt, stamp) ? stamp : toIntOrZero(updatedAtColumn);
+    card.m_author = b.textRef(kPName);
+    card.m_updatedAt = b.integer(kPUpdatedAt, stamp) ? stamp : toIntOrZero(updatedAtColumn);
   } else {
-    card->m_author = std::string(column(kColAuthor));
-    card->m_updatedAt = toIntOrZero(updatedAtColumn);
+    card.m_author = headerRef[kColAuthor];
+    card.m_updatedAt = toIntOrZero(updatedAtColumn);
   }
-  card->m_outdated = b.text(kPOutdated) == "1";
+  card.m_outdated = b.text(kPOutdated) == "1";
 
-  card->m_params.m_defs = &b.defs;
-  b.sortByOrd(card->m_params.m_slots);
-  return card;
+  b.storeParams(card.m_params);
 }

@@ -5,9 +5,10 @@
 // layering, author and time) make the card's fields and its yarns.
 //
 // One builder serves one series of rows with the same columns (a paged
-// load, one look-up); it keeps the JSON parser and its scratch buffers
-// between rows so that a card costs one allocation for all its texts. Not
-// shared between threads.
+// load, one look-up) and stores their texts in one arena (cardarena.h),
+// each repeated text once; it keeps the JSON parser and its buffers between
+// rows, so that building a card allocates nothing of its own. Not shared
+// between threads.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +23,11 @@ class TTechCardBuilder {
  public:
   // rawMaterialTypes / rawMaterialProperties name the codes of p303/p305
   // and p304/p306 (null: every name empty).
+  // arena: where the texts go (null: an arena of the builder's own, shared
+  // by the cards it builds).
   TTechCardBuilder(TTechCardParamDefs &defs, const TErpConfig *rawMaterialTypes,
-                   const TErpConfig *rawMaterialProperties);
+                   const TErpConfig *rawMaterialProperties,
+                   std::shared_ptr<TCardArena> arena = nullptr);
   ~TTechCardBuilder();
   TTechCardBuilder(const TTechCardBuilder &) = delete;
   TTechCardBuilder &operator=(const TTechCardBuilder &) = delete;
@@ -33,6 +37,9 @@ class TTechCardBuilder {
   // Builds a card from one row; values[i] is the UTF-8 text of column i
   // (NULL as empty).
   std::unique_ptr<TTechCard> Build(const std::vector<std::string_view> &values);
+  // The same into a card just made (by a TCardBlock).
+  void BuildInto(TTechCard &card, const std::vector<std::string_view> &values);
+  const std::shared_ptr<TCardArena> &Arena() const;
 
  private:
   struct Impl;

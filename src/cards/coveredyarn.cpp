@@ -45,15 +45,29 @@ void appendAll(std::string &out, std::span<const std::string_view> parts) {
 
 }  // namespace
 
+// An edit stores the new text in the arena: the old one may be shared with
+// other yarns, which keep it.
 void TCoveredYarn::SetFlag(const QString &flag) {
-  std::string value = flag.toStdString();
-  if (value == m_flag) return;
+  const std::string value = flag.toStdString();
+  if (value == FlagUtf8()) return;
   TTechCards *owner = m_card->Owner();
   if (owner) owner->BeforeYarnChange(*this);
-  m_flag = std::move(value);
+  m_flag = m_card->m_arena->Add(value);
   HashFlagLabel();
   if (owner) owner->AfterYarnChange(*this);
 }
+
+void TCoveredYarn::SetP29(const QString &value) {
+  const std::string text = value.toStdString();
+  if (text != Text(m_p29)) m_p29 = m_card->m_arena->Add(text);
+}
+
+bool TCoveredYarn::IsModified() const {
+  return Text(m_flag) != Text(m_savedFlag) || Text(m_p29) != Text(m_savedP29);
+}
+
+std::string_view TCoveredYarn::TwistUtf8() const { return TTechCard::TwistText(m_twist); }
+std::string_view TCoveredYarn::NylonTwistUtf8() const { return TTechCard::TwistText(m_nylonTwist); }
 
 void TCoveredYarn::ClearFlag() { SetFlag(kNoFlag); }
 
@@ -72,7 +86,9 @@ QString TCoveredYarn::TwistSpec() const {
 
 QString TCoveredYarn::TubeSpec() const { return m_card->TubeSpec(); }
 
-QString TCoveredYarn::DirectionText() const { return ToQ(TTechCard::DirectionTextUtf8(m_twist)); }
+QString TCoveredYarn::DirectionText() const {
+  return ToQ(TTechCard::DirectionTextUtf8(TwistUtf8()));
+}
 
 QString TCoveredYarn::Describe() const {
   return Format(kDescribeFormat, {TwistSpec(), DirectionText()});
@@ -90,18 +106,24 @@ QString TCoveredYarn::TubeLabel() const {
 }
 
 std::array<std::string_view, TCoveredYarn::kTwistSpecParts> TCoveredYarn::TwistSpecParts() const {
-  return {m_nylonBatch, "*", m_nylonTwist, kTwistSuffix};
+  return {NylonBatchUtf8(), "*", NylonTwistUtf8(), kTwistSuffix};
 }
 
 std::array<std::string_view, 10> TCoveredYarn::FullLabelParts() const {
-  return {m_nylonBatch, "*", m_nylonTwist,
-          kTwistSuffix, "@", m_tubeSpec,
-          kTubeSuffix,  "(", TTechCard::DirectionTextUtf8(m_twist),
+  return {NylonBatchUtf8(),
+          "*",
+          NylonTwistUtf8(),
+          kTwistSuffix,
+          "@",
+          TubeSpecUtf8(),
+          kTubeSuffix,
+          "(",
+          TTechCard::DirectionTextUtf8(TwistUtf8()),
           ")"};
 }
 
 std::array<std::string_view, 4> TCoveredYarn::FlagLabelParts() const {
-  return {m_flag, "@", m_tubeSpec, kTubeSuffix};
+  return {FlagUtf8(), "@", TubeSpecUtf8(), kTubeSuffix};
 }
 
 // The UTF-8 label builders produce exactly the bytes of the QString forms
@@ -142,7 +164,7 @@ void TCoveredYarn::HashFlagLabel() {
   m_flagLabelHash = TLabelHash().AddAll(FlagLabelParts()).Value();
 }
 
-bool TCoveredYarn::HasFlag() const { return m_flag != kNoFlagUtf8; }
+bool TCoveredYarn::HasFlag() const { return FlagUtf8() != kNoFlagUtf8; }
 bool TCoveredYarn::IsOutdated() const { return m_card->Outdated(); }
 qint64 TCoveredYarn::UpdatedAt() const { return m_card->UpdatedAt(); }
 QString TCoveredYarn::UpdatedText() const { return m_card->UpdatedText(); }

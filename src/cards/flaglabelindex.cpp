@@ -23,13 +23,12 @@ constexpr size_t kPrefetchAhead = 16;
 // three cache lines, the label hashes in its first.
 void prefetchYarn(const TCoveredYarn &yarn) {
   const auto *bytes = reinterpret_cast<const char *>(&yarn);
-  for (int line = 0; line < 3; ++line) PrefetchForRead(bytes + 64 * line);
+  for (int line = 0; line < 2; ++line) PrefetchForRead(bytes + 64 * line);
 }
 
 void prefetchTexts(const TCoveredYarn &yarn) {
   PrefetchForRead(yarn.Card());
-  PrefetchForRead(yarn.TubeSpecUtf8().data());
-  PrefetchForRead(yarn.NylonBatchUtf8().data());
+  for (const void *text : yarn.LabelTextAddresses()) PrefetchForRead(text);
 }
 
 // The group in groups with yarn's label, or kNone: the table names the
@@ -145,13 +144,13 @@ void TFlagLabelIndex::Clear() {
   m_built = false;
 }
 
-void TFlagLabelIndex::Build(const std::deque<std::unique_ptr<TTechCard>> &cards) {
+void TFlagLabelIndex::Build(const std::vector<TTechCard *> &cards) {
   Clear();
   m_built = true;
   std::vector<TKeyed> byFlagLabel;
   byFlagLabel.reserve(2 * cards.size());
   for (size_t c = 0; c < cards.size(); ++c) {
-    if (c + kPrefetchAhead < cards.size()) PrefetchForRead(cards[c + kPrefetchAhead].get());
+    if (c + kPrefetchAhead < cards.size()) PrefetchForRead(cards[c + kPrefetchAhead]);
     if (c + kPrefetchAhead / 2 < cards.size())
       for (int i = 0; i < 2; ++i)
         if (const TCoveredYarn *yarn = cards[c + kPrefetchAhead / 2]->Yarn(i))

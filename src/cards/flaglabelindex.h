@@ -29,7 +29,7 @@ class TFlagLabelIndex {
  public:
   void Clear();
   bool Built() const { return m_built; }
-  void Build(const std::deque<std::unique_ptr<TTechCard>> &cards);
+  void Build(const std::vector<TTechCard *> &cards);
 
   // A card that joins the list.
   void AddCard(const TTechCard &card);

@@ -33,8 +33,7 @@ void replaceAll(std::string &text, std::string_view from, std::string_view to) {
 const TTechCardParamDef *TTechCardParam::Def() const { return m_card->m_params.DefAt(m_index); }
 
 std::string_view TTechCardParam::ValueUtf8() const {
-  const auto &slot = m_card->m_params.m_slots[size_t(m_index)];
-  return m_card->ArenaText(slot.offset, slot.length);
+  return m_card->Text(m_card->m_params.m_values[m_index]);
 }
 
 QString TTechCardParam::Value() const { return TTechCard::ToQString(ValueUtf8()); }
@@ -83,12 +82,15 @@ TTechCardParam TTechCardParams::FindByFieldName(const QString &fieldName) const 
 
 // --- card -------------------------------------------------------------------
 
-TTechCard::TTechCard() { m_params.m_card = this; }
-TTechCard::~TTechCard() = default;
-
-TCoveredYarn *TTechCard::Yarn(int i) const {
-  return (i == 0 || i == 1) ? m_yarns[i].get() : nullptr;
+TTechCard::TTechCard() {
+  m_params.m_card = this;
+  for (quint8 i = 0; i < 2; ++i) {
+    m_yarns[i].m_card = this;
+    m_yarns[i].m_index = i;
+  }
 }
+
+TTechCard::~TTechCard() = default;
 
 QString TTechCard::Name(int i) const { return HasYarn(i) ? Yarn(i)->Name() : QString(); }
 QString TTechCard::Twist(int i) const { return HasYarn(i) ? Yarn(i)->Twist() : QString(); }
@@ -141,8 +143,9 @@ void TTechCard::SetOutdatedMark(bool outdated) {
   if (m_owner) m_owner->AfterCardChange(*this);
 }
 
+// The author is stored as a new text: the old one may be another card's too.
 void TTechCard::SetUpdated(const QString &author, qint64 updatedAt) {
-  m_author = author.toStdString();
+  m_author = m_arena->Add(author.toStdString());
   m_updatedAt = updatedAt;
 }
 

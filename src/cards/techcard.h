@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/cardarena.h"
 #include "cards/coveredyarn.h"
 #include "cards/paramdefs.h"
 #include "cards/tstrings.h"
@@ -58,7 +59,7 @@ class TTechCardParam {
 // (stable: equal Ords keep column order, then JSON document order).
 class TTechCardParams {
  public:
-  int Count() const { return int(m_slots.size()); }
+  int Count() const { return int(m_count); }
   TTechCardParam operator[](int index) const { return TTechCardParam(m_card, index); }
   // The first parameter whose caption equals caption as stored, or after the
   // S/Z or the upper/lower replacement; null when none.
@@ -70,19 +71,15 @@ class TTechCardParams {
   friend class TTechCard;
   friend class TTechCardParam;
   friend class TTechCardBuilder;
-  // 12 bytes per value: a card carries some 130 of them.
-  struct Slot {
-    quint32 def;     // index in the definitions
-    quint32 offset;  // into the card's arena
-    quint32 length;
-  };
-  const TTechCardParamDef *DefAt(int index) const {
-    return m_defs->At(int(m_slots[size_t(index)].def));
-  }
+  const TTechCardParamDef *DefAt(int index) const { return m_defs->At(int(m_defIndexes[index])); }
 
   const TTechCard *m_card = nullptr;
   const TTechCardParamDefs *m_defs = nullptr;
-  std::vector<Slot> m_slots;
+  // Both in the list's arena: the definitions (by index) in parameter
+  // order, shared by every card with the same ones, and the card's values.
+  const quint32 *m_defIndexes = nullptr;
+  const TTextRef *m_values = nullptr;
+  quint32 m_count = 0;
 };
 
 // The first lines of the boxes of a change that ended neither done nor
@@ -98,21 +95,23 @@ class TTechCard {
   TTechCard &operator=(const TTechCard &) = delete;
 
   qint32 Id() const { return m_id; }
-  QString Number() const { return ToQString(m_number); }
-  QString Spec() const { return ToQString(m_spec); }
-  QString BatchNum() const { return ToQString(m_batchNum); }
-  QString TubeSpec() const { return ToQString(m_tubeSpec); }
-  std::string_view NumberUtf8() const { return m_number; }
-  std::string_view BatchNumUtf8() const { return m_batchNum; }
-  std::string_view TubeSpecUtf8() const { return m_tubeSpec; }
+  QString Number() const { return ToQString(Text(m_number)); }
+  QString Spec() const { return ToQString(Text(m_spec)); }
+  QString BatchNum() const { return ToQString(Text(m_batchNum)); }
+  QString TubeSpec() const { return ToQString(Text(m_tubeSpec)); }
+  std::string_view NumberUtf8() const { return Text(m_number); }
+  std::string_view BatchNumUtf8() const { return Text(m_batchNum); }
+  std::string_view TubeSpecUtf8() const { return Text(m_tubeSpec); }
   bool Layered() const { return m_layered; }
-  QString Author() const { return ToQString(m_author); }
+  QString Author() const { return ToQString(Text(m_author)); }
   qint64 UpdatedAt() const { return m_updatedAt; }
   bool Outdated() const { return m_outdated; }
   const TTechCardParams &Params() const { return m_params; }
 
   bool HasYarn(int i) const { return Yarn(i) != nullptr; }
-  TCoveredYarn *Yarn(int i) const;
+  TCoveredYarn *Yarn(int i) const {
+    return (i == 0 || i == 1) && m_hasYarn[i] ? const_cast<TCoveredYarn *>(&m_yarns[i]) : nullptr;
+  }
   // Per-yarn texts; empty when yarn i is absent.
   QString Name(int i) const;
   QString Twist(int i) const;
@@ -175,22 +174,25 @@ class TTechCard {
   friend class TTechCards;
   friend class TTechCardParam;
   friend class TTechCardParams;
+  friend class TCoveredYarn;
   friend class TFlagLabelIndex;
+  friend class TCardBlock;
   TTechCard();
-  std::string_view ArenaText(quint32 offset, quint32 length) const {
-    return std::string_view(m_arena.get() + offset, length);
-  }
+  std::string_view Text(TTextRef ref) const { return m_arena->Text(ref); }
 
-  qint32 m_id = 0;
-  bool m_layered = false;
-  bool m_outdated = false;
-  std::string_view m_number, m_spec, m_batchNum, m_tubeSpec;  // into m_arena
-  std::string m_author;
-  qint64 m_updatedAt = 0;
-  std::unique_ptr<TCoveredYarn> m_yarns[2];
+  // The arena of the list the card was built for (shared by its cards).
+  std::shared_ptr<TCardArena> m_arena;
   TTechCardParams m_params;
-  std::unique_ptr<char[]> m_arena;
   TTechCards *m_owner = nullptr;
   // Position in the owner's list order (ascending = list order).
   qint64 m_orderKey = 0;
+  qint64 m_updatedAt = 0;
+  qint32 m_id = 0;
+  TTextRef m_number = TCardArena::kEmpty, m_spec = TCardArena::kEmpty,
+           m_batchNum = TCardArena::kEmpty, m_tubeSpec = TCardArena::kEmpty,
+           m_author = TCardArena::kEmpty;
+  bool m_layered = false;
+  bool m_outdated = false;
+  bool m_hasYarn[2] = {false, false};
+  TCoveredYarn m_yarns[2];
 };

@@ -1,5 +1,8 @@
 #include "cards/techcards.h"
 
+#include <algorithm>
+
+#include "cards/cardblock.h"
 #include "cards/cardbuilder.h"
 #include "cards/cardrows.h"
 #include "cards/erpconfig.h"
@@ -36,7 +39,8 @@ std::string toUtf8(const QString &text) { return text.toStdString(); }
 
 }  // namespace
 
-TTechCards::TTechCards() : m_defs(std::make_unique<TTechCardParamDefs>()) {
+TTechCards::TTechCards()
+    : m_defs(std::make_unique<TTechCardParamDefs>()), m_arena(std::make_shared<TCardArena>()) {
   m_defs->Load();
   auto query = fmDM().NewErpQuery();
   query->SetSQL(kSelectNoRows);
@@ -49,13 +53,16 @@ TTechCards::TTechCards() : m_defs(std::make_unique<TTechCardParamDefs>()) {
 
 TTechCards::TTechCards(std::unique_ptr<TTechCardParamDefs> defs,
                        const std::vector<std::string> &columns)
-    : m_defs(std::move(defs)), m_columns(columns), m_columnList(joinColumns(columns)) {}
+    : m_defs(std::move(defs)),
+      m_columns(columns),
+      m_columnList(joinColumns(columns)),
+      m_arena(std::make_shared<TCardArena>()) {}
 
 TTechCards::~TTechCards() = default;
 
-std::unique_ptr<TTechCardBuilder> TTechCards::NewBuilder() {
-  auto builder =
-      std::make_unique<TTechCardBuilder>(*m_defs, &RawMaterialTypes(), &RawMaterialProperties());
+std::unique_ptr<TTechCardBuilder> TTechCards::NewBuilder(std::shared_ptr<TCardArena> arena) {
+  auto builder = std::make_unique<TTechCardBuilder>(*m_defs, &RawMaterialTypes(),
+                                                    &RawMaterialProperties(), std::move(arena));
   builder->SetColumns(m_columns);
   return builder;
 }
@@ -67,36 +74,43 @@ void TTechCards::Adopt(TTechCard &card, qint64 orderKey) {
 }
 
 // Pages of 100 rows, each continuing after the last batch number read, so no
-// statement transfers the whole table; each row is inserted at the front, so
-// the list ends in descending batch number order. The pages are read on a
-// thread of their own while the cards of the previous page are built here.
-// The cards go into a new list, so a read that fails half-way leaves the old
-// one (and every pointer into it) as it was.
+// statement transfers the whole table; the list ends in descending batch
+// number order. The pages are read on a thread of their own while the cards
+// of the previous page are built here, each page's cards in one block, their
+// texts in one new arena. The cards go into a new list, so a read that fails
+// half-way leaves the old one (and every pointer into it) as it was.
 void TTechCards::LoadAll() {
-  std::deque<std::unique_ptr<TTechCard>> fresh;
+  std::vector<TTechCard *> fresh;
+  std::vector<std::unique_ptr<TCardBlock>> blocks;
+  std::shared_ptr<TCardArena> arena = std::make_shared<TCardArena>();
   if (!m_stop.IsSignalled()) {
-    auto builder = NewBuilder();
+    auto builder = NewBuilder(arena);
     TCardPageReader reader(QStringLiteral("select ") + m_columnList + kPageTail, m_columns.size(),
                            m_stop);
-    qint64 loaded = 0;
     while (std::unique_ptr<TCardPage> page = reader.Next()) {
+      if (page->Rows() > 0) blocks.push_back(std::make_unique<TCardBlock>(size_t(page->Rows())));
       int rows = 0;
       for (; rows < page->Rows() && !m_stop.IsSignalled(); ++rows) {
-        std::unique_ptr<TTechCard> card = builder->Build(page->Row(rows));
-        card->m_owner = this;
-        card->m_orderKey = -(++loaded);
-        fresh.push_front(std::move(card));
-        if (OnCardLoaded) OnCardLoaded(*fresh.front());
+        TTechCard &card = blocks.back()->New();
+        builder->BuildInto(card, page->Row(rows));
+        card.m_owner = this;
+        card.m_orderKey = -qint64(fresh.size() + 1);
+        fresh.push_back(&card);
+        if (OnCardLoaded) OnCardLoaded(card);
       }
       if (OnPageLoaded) OnPageLoaded(rows);
       if (page->Rows() == 0 || m_stop.IsSignalled()) break;
     }
   }
+  std::reverse(fresh.begin(), fresh.end());
   // The index is rebuilt from the new list at the next flag question.
   m_index.Clear();
   m_cards.swap(fresh);
+  m_blocks.swap(blocks);
+  m_added.clear();
+  m_arena.swap(arena);
   ++m_reloadCount;
-  fresh.clear();
+  blocks.clear();
   for (const auto &[id, listener] : std::vector(m_reloadListeners)) listener();
 }
 
@@ -111,19 +125,26 @@ void TTechCards::RemoveReloadListener(int id) {
 
 TTechCard *TTechCards::AddCard(std::unique_ptr<TTechCard> card) {
   Adopt(*card, ++m_appendKey);
-  m_cards.push_back(std::move(card));
-  return m_cards.back().get();
+  m_cards.push_back(card.get());
+  m_added.push_back(std::move(card));
+  return m_cards.back();
 }
 
 std::vector<std::unique_ptr<TTechCard>> TTechCards::ReadCards(
     const QString &tail, const std::function<void(TTransactionQuery &)> &bind) {
+  return ReadCardsInto(nullptr, tail, bind);
+}
+
+std::vector<std::unique_ptr<TTechCard>> TTechCards::ReadCardsInto(
+    std::shared_ptr<TCardArena> arena, const QString &tail,
+    const std::function<void(TTransactionQuery &)> &bind) {
   auto query = fmDM().NewErpQuery();
   query->SetSQL(QStringLiteral("select ") + m_columnList + tail);
   bind(*query);
   query->Open();
   std::vector<std::unique_ptr<TTechCard>> cards;
   if (query->Eof()) return cards;
-  const std::unique_ptr<TTechCardBuilder> builder = NewBuilder();
+  const std::unique_ptr<TTechCardBuilder> builder = NewBuilder(std::move(arena));
   TCardRowReader row(m_columns.size());
   for (; !query->Eof(); query->Next()) cards.push_back(builder->Build(row.Read(*query)));
   query->Close();
@@ -132,29 +153,30 @@ std::vector<std::unique_ptr<TTechCard>> TTechCards::ReadCards(
 
 TTechCard *TTechCards::ReadOne(const QString &where,
                                const std::function<void(TTransactionQuery &)> &bind) {
-  std::vector<std::unique_ptr<TTechCard>> cards = ReadCards(where, bind);
+  // A card that joins the list keeps its texts in the list's arena.
+  std::vector<std::unique_ptr<TTechCard>> cards = ReadCardsInto(m_arena, where, bind);
   return cards.empty() ? nullptr : AddCard(std::move(cards.front()));
 }
 
 TTechCard *TTechCards::FindByBatchNum(const QString &batchNum) {
   const std::string wanted = toUtf8(batchNum);
-  for (const auto &card : m_cards)
-    if (card->BatchNumUtf8() == wanted) return card.get();
+  for (TTechCard *card : m_cards)
+    if (card->BatchNumUtf8() == wanted) return card;
   return ReadOne(kByBatchNumTail, [&](TTransactionQuery &q) { q.SetText("CyNo", batchNum); });
 }
 
 TTechCard *TTechCards::FindById(qint32 id) {
-  for (const auto &card : m_cards)
-    if (card->Id() == id) return card.get();
+  for (TTechCard *card : m_cards)
+    if (card->Id() == id) return card;
   return ReadOne(kByIdTail, [&](TTransactionQuery &q) { q.SetInt("tid", id); });
 }
 
 void TTechCards::ListBatchNums(TStrings<TTechCard *> &strings, const QString &filter) const {
   const std::string wanted = toUtf8(filter);
   TStringsUpdate update(strings);
-  for (const auto &card : m_cards)
+  for (TTechCard *card : m_cards)
     if (wanted.empty() || card->BatchNumUtf8().find(wanted) != std::string_view::npos)
-      strings.Add(card->BatchNum(), card.get());
+      strings.Add(card->BatchNum(), card);
 }
 
 TFlagLabelIndex &TTechCards::Index() {

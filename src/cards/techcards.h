@@ -14,7 +14,6 @@
 // may be called from the GUI thread meanwhile. Everything else runs on the
 // GUI thread.
 #include <QString>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,7 +62,7 @@ class TTechCards {
   TTechCard *FindById(qint32 id);
 
   int Count() const { return int(m_cards.size()); }
-  TTechCard *At(int index) const { return m_cards[size_t(index)].get(); }
+  TTechCard *At(int index) const { return m_cards[size_t(index)]; }
   // Appends a card built elsewhere (tests, tools); returns it.
   TTechCard *AddCard(std::unique_ptr<TTechCard> card);
 
@@ -114,13 +113,22 @@ class TTechCards {
   TFlagLabelIndex &Index();
   TTechCard *ReadOne(const QString &where,
                      const std::function<void(class TTransactionQuery &)> &bind);
-  std::unique_ptr<class TTechCardBuilder> NewBuilder();
+  std::unique_ptr<class TTechCardBuilder> NewBuilder(std::shared_ptr<TCardArena> arena);
+  std::vector<std::unique_ptr<TTechCard>> ReadCardsInto(
+      std::shared_ptr<TCardArena> arena, const QString &tail,
+      const std::function<void(class TTransactionQuery &)> &bind);
   void Adopt(TTechCard &card, qint64 orderKey);
 
   std::unique_ptr<TTechCardParamDefs> m_defs;
   std::vector<std::string> m_columns;
   QString m_columnList;
-  std::deque<std::unique_ptr<TTechCard>> m_cards;
+  // The cards in list order, owned by the blocks of the last load and by
+  // m_added (cards read or added one by one since); all their texts are in
+  // m_arena, but those of cards added from elsewhere.
+  std::vector<TTechCard *> m_cards;
+  std::vector<std::unique_ptr<class TCardBlock>> m_blocks;
+  std::vector<std::unique_ptr<TTechCard>> m_added;
+  std::shared_ptr<TCardArena> m_arena;
   TFlagLabelIndex m_index;
   TStopEvent m_stop;
   qint64 m_appendKey = 0;  // order keys of appended cards (ascending)

@@ -202,6 +202,48 @@ class TestTechCard : public QObject {
     QVERIFY(!yarn->HasFlag());
   }
 
+  // Cards built together share their repeated texts; an edit gives the
+  // edited yarn or card a text of its own and leaves the others as they were.
+  void editsLeaveSharedTextsAlone() {
+    TFixtureDefs fixture;
+    TFixtureBuilder builder(*fixture.defs);
+    TFixtureRow row;
+    row.json =
+        YarnJson("N1", "1", "红点", "N1", "2", "红点", "8", "\"p29\":\"白\",\"p299\":\"白\"");
+    const auto first = builder.Build(row);
+    row.id = 2;
+    row.batchNum = QStringLiteral("B002");
+    const auto second = builder.Build(row);
+    TCoveredYarn *edited = first->Yarn(0);
+    const TCoveredYarn *sameCard = first->Yarn(1);
+    const TCoveredYarn *otherCard = second->Yarn(0);
+    QCOMPARE(edited->FlagUtf8().data(), otherCard->FlagUtf8().data());  // one stored text
+    QCOMPARE(first->Author(), second->Author());
+
+    edited->SetFlag(QStringLiteral("蓝点"));
+    edited->SetP29(QStringLiteral("黑"));
+    first->SetUpdated(QStringLiteral("LT.wangfang(王芳)"), 2000);
+    first->SetOutdatedMark(true);
+    QCOMPARE(edited->Flag(), QStringLiteral("蓝点"));
+    QCOMPARE(edited->P29(), QStringLiteral("黑"));
+    QCOMPARE(first->Author(), QStringLiteral("LT.wangfang(王芳)"));
+    for (const TCoveredYarn *other : {sameCard, otherCard}) {
+      QCOMPARE(other->Flag(), QStringLiteral("红点"));
+      QCOMPARE(other->SavedFlag(), QStringLiteral("红点"));
+      QCOMPARE(other->P29(), QStringLiteral("白"));
+      QCOMPARE(other->FlagLabel(), QStringLiteral("红点@8管"));
+      QVERIFY(!other->IsModified());
+    }
+    QCOMPARE(edited->SavedFlag(), QStringLiteral("红点"));
+    QCOMPARE(second->Author(), QStringLiteral("erp"));
+    QCOMPARE(second->UpdatedAt(), qint64(1000));
+    QVERIFY(!second->Outdated());
+    // Setting the saved texts back is no modification, whatever was stored.
+    edited->SetFlag(QStringLiteral("红点"));
+    edited->SetP29(QStringLiteral("白"));
+    QVERIFY(!edited->IsModified());
+  }
+
   void normalizeFlag_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("flag");
