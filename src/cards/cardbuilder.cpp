@@ -95,6 +95,7 @@ enum class TJsonKind : quint8 { Absent, String, Number, Other };
 
 struct TMember {
   TJsonKind kind = TJsonKind::Absent;
+  quint32 slot = 0;  // the parameter it is
   TTextRef ref = TCardArena::kEmpty;
 };
 
@@ -143,9 +144,17 @@ struct TTechCardBuilder::Impl {
 
   simdjson::dom::parser parser;
   std::string json;  // the JSON text with simdjson's padding behind it
+  size_t readableAfterValues = 0;
   std::string minified;
   char numberText[32];
   std::vector<TSlot> paramSlots, sortedSlots;
+  std::vector<TTextInterner::TRequest> requests;  // by parameter slot
+  std::string madeTexts;
+  struct TMadeValue {
+    quint32 slot;
+    size_t start, length;  // in madeTexts
+  };
+  std::vector<TMadeValue> madeValues;
   std::vector<quint32> defIndexes;
   std::vector<TTextRef> values;
   std::array<TMember, kKeyCount> members{};
@@ -164,9 +173,21 @@ struct TTechCardBuilder::Impl {
         arena(std::move(into)),
         interner(*arena) {}
 
-  TTextRef intern(quint32 def, std::string_view text) {
-    return interner.Intern(kDefChannels + def, text);
+  // A parameter whose value is interned with the card's others (addValue),
+  // in internValues.
+  quint32 addValue(quint32 def, std::string_view text) {
+    paramSlots.push_back({def, TCardArena::kEmpty});
+    requests.push_back({kDefChannels + def, text, TCardArena::kEmpty});
+    return quint32(paramSlots.size() - 1);
   }
+  // A value made here (a number's text, an object's JSON), kept in
+  // madeTexts until the card's values are interned.
+  quint32 addMadeValue(quint32 def, std::string_view text) {
+    madeValues.push_back({quint32(paramSlots.size()), madeTexts.size(), text.size()});
+    madeTexts.append(text);
+    return addValue(def, {});
+  }
+  void internValues();
   std::string_view textOf(TTextRef ref) const { return arena->Text(ref); }
 
   void resolveColumns() {
@@ -267,18 +288,26 @@ std::string_view TTechCardBuilder::Impl::valueText(simdjson::dom::element value,
 }
 
 simdjson::error_code TTechCardBuilder::Impl::readMembers(std::string_view text) {
-  // The parser reads up to SIMDJSON_PADDING bytes beyond the text.
-  json.assign(text);
-  json.resize(text.size() + simdjson::SIMDJSON_PADDING);
+  // The parser reads up to SIMDJSON_PADDING bytes beyond the text (their
+  // values do not matter).
+  const char *at = text.data();
+  if (readableAfterValues < simdjson::SIMDJSON_PADDING) {
+    json.assign(text);
+    json.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    at = json.data();
+  }
   simdjson::dom::element doc;
-  if (auto error = parser.parse(json.data(), text.size(), false).get(doc)) return error;
+  if (auto error = parser.parse(at, text.size(), false).get(doc)) return error;
   simdjson::dom::object object;
   if (auto error = doc.get_object().get(object)) return error;
   for (const auto field : object) {
     const int def = defs.ResolveJsonKeyIndex(field.key);
     TMember member;
-    member.ref = intern(quint32(def), valueText(field.value, member.kind));
-    paramSlots.push_back({quint32(def), member.ref});
+    const std::string_view value = valueText(field.value, member.kind);
+    // Strings stay in the parser's buffer until the next card; the others
+    // are made in buffers reused for every value.
+    member.slot = member.kind == TJsonKind::String ? addValue(quint32(def), value)
+                                                   : addMadeValue(quint32(def), value);
     const int k = keyOf(def);
     if (k >= 0 && members[size_t(k)].kind == TJsonKind::Absent) members[size_t(k)] = member;
   }
@@ -293,6 +322,8 @@ void TTechCardBuilder::Impl::readJson(std::string_view text, std::string_view nu
   const auto error = text.empty() ? simdjson::EMPTY : readMembers(text);
   if (error == simdjson::SUCCESS) return;
   paramSlots.resize(columnSlots);
+  requests.resize(columnSlots);
+  std::erase_if(madeValues, [&](const TMadeValue &made) { return made.slot >= columnSlots; });
   members.fill(TMember());
   LogWarning(kBadJson,
              {QString::fromUtf8(simdjson::error_message(error)), toQ(number), toQ(batch)});
@@ -308,6 +339,17 @@ std::string_view TTechCardBuilder::Impl::twistOf(int key, std::string_view numbe
   if (!valid)
     LogWarning(kBadTwistCode, {toQ(kKeyNames[size_t(key)]), toQ(code), toQ(number), toQ(batch)});
   return twist;
+}
+
+// All values of the card at once (TTextInterner::InternAll), then the
+// interpreted members take their references.
+void TTechCardBuilder::Impl::internValues() {
+  for (const TMadeValue &made : madeValues)
+    requests[made.slot].text = std::string_view(madeTexts).substr(made.start, made.length);
+  interner.InternAll(requests);
+  for (size_t i = 0; i < paramSlots.size(); ++i) paramSlots[i].value = requests[i].ref;
+  for (TMember &member : members)
+    if (member.kind != TJsonKind::Absent) member.ref = paramSlots[member.slot].value;
 }
 
 // The twist table's code of a twist text (the empty text for an unknown code).
@@ -431,6 +473,8 @@ TTechCardBuilder::~TTechCardBuilder() = default;
 
 const std::shared_ptr<TCardArena> &TTechCardBuilder::Arena() const { return d->arena; }
 
+void TTechCardBuilder::SetReadableAfterValues(size_t bytes) { d->readableAfterValues = bytes; }
+
 void TTechCardBuilder::SetColumns(const std::vector<std::string> &names) {
   d->columns = names;
   d->columnDefsResolved = false;
@@ -450,6 +494,9 @@ void TTechCardBuilder::BuildInto(TTechCard &card, const std::vector<std::string_
   Impl &b = *d;
   if (!b.columnDefsResolved) b.resolveColumns();
   b.paramSlots.clear();
+  b.requests.clear();
+  b.madeTexts.clear();
+  b.madeValues.clear();
   b.members.fill(TMember());
   auto column = [&](int c) {
     const int i = b.columnIndex[size_t(c)];
@@ -457,16 +504,19 @@ void TTechCardBuilder::BuildInto(TTechCard &card, const std::vector<std::string_
   };
 
   // Column parameters first; the header texts are their values.
-  std::array<TTextRef, kColumnCount> headerRef{};
+  std::array<int, kColumnCount> headerSlot;
+  headerSlot.fill(-1);
   for (size_t i = 0; i < values.size(); ++i) {
     if (!b.columnDefs[i]) continue;
-    const auto def = quint32(b.columnDefs[i]->Index());
-    const TTextRef ref = b.intern(def, values[i]);
-    b.paramSlots.push_back({def, ref});
+    const quint32 slot = b.addValue(quint32(b.columnDefs[i]->Index()), values[i]);
     for (size_t c = 0; c < kColumnCount; ++c)
-      if (b.columnIndex[c] == int(i)) headerRef[c] = ref;
+      if (b.columnIndex[c] == int(i)) headerSlot[c] = int(slot);
   }
   b.readJson(column(kColJson), column(kColNumber), column(kColBatchNum));
+  b.internValues();
+  std::array<TTextRef, kColumnCount> headerRef{};
+  for (size_t c = 0; c < kColumnCount; ++c)
+    if (headerSlot[c] >= 0) headerRef[c] = b.paramSlots[size_t(headerSlot[c])].value;
 
   card.m_arena = b.arena;
   card.m_id = qint32(toIntOrZero(column(kColId)));

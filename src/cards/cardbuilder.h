@@ -34,6 +34,10 @@ class TTechCardBuilder {
 
   // The column names of the rows to come, in select order.
   void SetColumns(const std::vector<std::string> &names);
+  // The values of the rows to come are followed by at least bytes readable
+  // bytes (rows of a TCardPage): the JSON is then parsed where it lies
+  // instead of being copied first.
+  void SetReadableAfterValues(size_t bytes);
   // Builds a card from one row; values[i] is the UTF-8 text of column i
   // (NULL as empty).
   std::unique_ptr<TTechCard> Build(const std::vector<std::string_view> &values);

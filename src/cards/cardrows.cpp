@@ -104,6 +104,7 @@ void TCardPageReader::Run(QString sql, size_t columns) {
       }
       query->Close();
       if (m_stop.IsSignalled()) break;
+      page->Finish();
       const bool end = page->Rows() == 0;
       Push(std::move(page));
       if (end) break;

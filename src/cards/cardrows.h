@@ -40,8 +40,15 @@ class TCardRowReader {
 // The rows of one page, their values copied into one buffer.
 class TCardPage {
  public:
+  // Every value is followed by at least this many readable bytes once the
+  // page is finished: the JSON parser reads that far beyond a text, so the
+  // card builder parses parameters_json where it lies.
+  static constexpr size_t kReadableAfter = 64;
+
   explicit TCardPage(size_t columns) : m_columns(columns) {}
   void Append(const std::vector<std::string_view> &values);
+  // After the last row.
+  void Finish() { m_bytes.append(kReadableAfter, '\0'); }
   int Rows() const { return int(m_rows); }
   // The values of row r (views into the page, valid as long as it).
   const std::vector<std::string_view> &Row(int r);

@@ -85,6 +85,7 @@ void TTechCards::LoadAll() {
   std::shared_ptr<TCardArena> arena = std::make_shared<TCardArena>();
   if (!m_stop.IsSignalled()) {
     auto builder = NewBuilder(arena);
+    builder->SetReadableAfterValues(TCardPage::kReadableAfter);
     TCardPageReader reader(QStringLiteral("select ") + m_columnList + kPageTail, m_columns.size(),
                            m_stop);
     while (std::unique_ptr<TCardPage> page = reader.Next()) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cards/labelhash.h"
+
 namespace {
 
 constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
@@ -31,25 +33,69 @@ quint64 TTextInterner::Hash(std::string_view text) {
   return mix(hash, 0x2545F4914F6CDD1Dull);
 }
 
-void TTextInterner::SetArena(TCardArena &arena) {
-  m_arena = &arena;
-  m_tables.clear();
+TTextInterner::TChannel &TTextInterner::ChannelOf(quint32 channel) {
+  if (channel >= m_channels.size()) m_channels.resize(channel + 1);
+  TChannel &table = m_channels[channel];
+  if (!table.entries) table.entries = std::make_unique<TSlot[]>(size_t(1) << kSlotBits);
+  return table;
 }
 
-TTextInterner::TSlot *TTextInterner::TableOf(quint32 channel) {
-  if (channel >= m_tables.size()) m_tables.resize(channel + 1);
-  TTable &table = m_tables[channel];
-  if (!table) table = std::make_unique<TSlot[]>(size_t(1) << kSlotBits);
-  return table.get();
+// A channel that turns off keeps its table until the interner goes: the
+// passes of InternAll may still hold slots of it.
+void TTextInterner::Count(TChannel &channel, bool hit) {
+  if (channel.lookups >= kTrialLookups) return;
+  channel.hits += hit;
+  if (++channel.lookups == kTrialLookups && channel.hits * kRareHitShare < kTrialLookups)
+    channel.off = true;
+}
+
+TTextInterner::TLookup TTextInterner::Locate(quint32 channel, std::string_view text) {
+  if (text.empty()) return {nullptr, 0};
+  TChannel &table = ChannelOf(channel);
+  if (table.off) return {nullptr, 0};
+  // The slot is picked by the first and last 8 bytes and the length: the
+  // text is compared whole anyway, and long texts (phrases, times) differ
+  // at their ends.
+  const size_t size = text.size();
+  const quint64 head = loadWord(text.data(), size < 8 ? size : 8);
+  const quint64 tail = size <= 8 ? 0 : loadWord(text.data() + size - 8, 8);
+  const quint64 hash = mix(mix(head, size), tail);
+  return {&table.entries[hash >> (64 - kSlotBits)], head};
+}
+
+// Texts of up to 8 bytes are wholly in the slot; longer ones are compared
+// with the arena once their start and length agree.
+bool TTextInterner::Matches(const TLookup &lookup, std::string_view text) const {
+  const TSlot &slot = *lookup.slot;
+  return slot.ref != TCardArena::kEmpty && slot.length == text.size() && slot.head == lookup.head &&
+         (text.size() <= 8 || m_arena->Text(slot.ref) == text);
+}
+
+TTextRef TTextInterner::Resolve(quint32 channel, const TLookup &lookup, std::string_view text) {
+  if (!lookup.slot) return m_arena->Add(text);
+  const bool hit = Matches(lookup, text);
+  if (!hit) *lookup.slot = {lookup.head, m_arena->Add(text), quint32(text.size())};
+  Count(m_channels[channel], hit);
+  return lookup.slot->ref;
 }
 
 TTextRef TTextInterner::Intern(quint32 channel, std::string_view text) {
-  if (text.empty()) return TCardArena::kEmpty;
-  const quint64 hash = Hash(text);
-  TSlot &slot = TableOf(channel)[hash >> (64 - kSlotBits)];
-  if (slot.ref != TCardArena::kEmpty && slot.hash == hash && m_arena->Text(slot.ref) == text)
-    return slot.ref;
-  slot.hash = hash;
-  slot.ref = m_arena->Add(text);
-  return slot.ref;
+  return Resolve(channel, Locate(channel, text), text);
+}
+
+void TTextInterner::InternAll(std::span<TRequest> requests) {
+  m_lookups.resize(requests.size());
+  for (size_t i = 0; i < requests.size(); ++i) {
+    m_lookups[i] = Locate(requests[i].channel, requests[i].text);
+    if (m_lookups[i].slot) PrefetchForRead(m_lookups[i].slot);
+  }
+  // A long text whose slot may hold it is compared in the arena: ask for it.
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const TLookup &lookup = m_lookups[i];
+    if (lookup.slot && requests[i].text.size() > 8 && lookup.slot->head == lookup.head &&
+        lookup.slot->ref != TCardArena::kEmpty)
+      PrefetchForRead(m_arena->Address(lookup.slot->ref));
+  }
+  for (size_t i = 0; i < requests.size(); ++i)
+    requests[i].ref = Resolve(requests[i].channel, m_lookups[i], requests[i].text);
 }

@@ -51,6 +51,15 @@ class TestCardArena : public QObject {
     for (int round = 0; round < 2; ++round)
       for (const std::string &text : texts) QCOMPARE(arena.Text(interner.Intern(5, text)), text);
     QCOMPARE(interner.Intern(5, ""), TCardArena::kEmpty);
+    // A channel whose texts recur keeps sharing them after its trial, long
+    // texts (compared in the arena) as well as short ones.
+    const std::string longText(40, 'x');
+    const TTextRef shortRef = interner.Intern(7, "12.5"), longRef = interner.Intern(7, longText);
+    for (int i = 0; i < 2000; ++i) {
+      QCOMPARE(interner.Intern(7, "12.5"), shortRef);
+      QCOMPARE(interner.Intern(7, longText), longRef);
+      QCOMPARE(arena.Text(interner.Intern(7, std::to_string(i % 10))), std::to_string(i % 10));
+    }
   }
 };
 
