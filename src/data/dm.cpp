@@ -9,6 +9,7 @@
 #include "core/runlog.h"
 #include "core/threadowned.h"
 #include "data/connectingthread.h"
+#include "data/wallclock.h"
 
 namespace {
 // The ERP's integer times are 8 hours behind Unix seconds.
@@ -167,6 +168,8 @@ QDateTime UnixToLocalDateTime(qint64 unixTime) {
   const QDateTime naive = naiveLocal(unixTime);
   return QDateTime(naive.date(), naive.time());
 }
+
+QDateTime UnixToWallClock(qint64 unixTime) { return naiveLocal(unixTime); }
 
 qint64 LocalDateTimeToUnix(const QDateTime &dateTime) {
   const QDateTime naive(dateTime.date(), dateTime.time(), Qt::UTC);

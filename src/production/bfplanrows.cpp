@@ -4,6 +4,7 @@
 
 #include "cards/techcardexception.h"
 #include "core/format.h"
+#include "data/wallclock.h"
 #include "production/bfplan.h"
 #include "production/machines.h"
 
@@ -120,7 +121,9 @@ QString TBFPlanRows::CheckNote(const TBFMachinePlan &plan, const QDate &planDate
     return kNoNeed;
   }
   if (plan.PlanActionTime == 0) return kNoStartTime;
-  const QDateTime start = plan.PlanStart();
+  // The wall-clock start, as the start column shows it; five hundred rows
+  // of local QDateTimes would each look the zone up.
+  const QDateTime start = UnixToWallClock(plan.PlanActionTime);
   const qint64 fromMidnight = SecondsFromMidnight(planDate, start);
   if (fromMidnight < kShiftStart || fromMidnight >= kDay + kShiftStart) return kOutOfRange;
   const qint64 timeOfDay = start.time().msecsSinceStartOfDay() / 1000;

@@ -1,6 +1,7 @@
 #include "production/ltplan.h"
 
 #include <QSet>
+#include <cstdio>
 
 #include "cards/techcard.h"
 #include "cards/techcardexception.h"
@@ -31,6 +32,21 @@ const QString kLineBreak = QStringLiteral("\r\n");
 
 constexpr int kWindowHours = 4;
 constexpr int kSecondsPerWindow = kWindowHours * 3600;
+
+// "yyyy-MM-dd" and "hh:mm" put together from the numbers: the summary makes
+// one window text per row, and QDate::toString goes through the locale's
+// format parser each time.
+QString DateText(const QDate &date) {
+  char buffer[24];
+  const int length =
+      std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+  return QString::fromLatin1(buffer, length);
+}
+QString HourMinuteText(const QTime &time) {
+  char buffer[16];
+  const int length = std::snprintf(buffer, sizeof buffer, "%02d:%02d", time.hour(), time.minute());
+  return QString::fromLatin1(buffer, length);
+}
 
 // The four-hour block a time falls in: its date plus the block's start.
 QDateTime WindowStartOf(const QDateTime &t) {
@@ -63,10 +79,9 @@ QString TLTPlanItem::WindowText() const {
   const QDate startDate =
       hour >= kWindowHours ? WindowStart.date() : WindowStart.date().addDays(-1);
   const int startHour = (hour + 24 - kWindowHours) % 24;
-  const QString start = startDate.toString(QStringLiteral("yyyy-MM-dd")) + kLineBreak +
-                        QTime(startHour, 0).toString(QStringLiteral("hh:mm"));
+  const QString start = DateText(startDate) + kLineBreak + HourMinuteText(QTime(startHour, 0));
   if (startHour >= 18) return start + QStringLiteral(" ~ 24:00");
-  return start + QStringLiteral(" ~ ") + WindowStart.time().toString(QStringLiteral("hh:mm"));
+  return start + QStringLiteral(" ~ ") + HourMinuteText(WindowStart.time());
 }
 
 int TLTPlanItem::PeriodIndex() const {
@@ -76,8 +91,12 @@ int TLTPlanItem::PeriodIndex() const {
 }
 
 qint32 TLTPlanItem::ShiftTag() const {
-  const QDateTime afterNoon(Plan->Date(), QTime(12, 0, 1));
-  return AttendanceShifts().TagByName(afterNoon <= WindowStart ? kEarlyShift : kMiddleShift);
+  // On the wall clock, as the shifts run: a local QDateTime made here would
+  // look the zone up once per item.
+  const QDate date = WindowStart.date();
+  const bool afterNoon =
+      date > Plan->Date() || (date == Plan->Date() && WindowStart.time() >= QTime(12, 0, 1));
+  return AttendanceShifts().TagByName(afterNoon ? kEarlyShift : kMiddleShift);
 }
 
 int TLTPlanItem::TubeCount() const {

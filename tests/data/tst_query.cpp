@@ -10,6 +10,7 @@
 #include "data/connectionsettings.h"
 #include "data/dm.h"
 #include "data/sqlparams.h"
+#include "data/wallclock.h"
 #include "lossyproxy.h"
 #include "support/apptest.h"
 #include "support/testdatabase.h"
@@ -332,6 +333,7 @@ class TestQuery : public QObject {
     QCOMPARE(DateTimeToText(unixTime), text);
     QCOMPARE(DateToText(unixTime), text.left(10));
     QCOMPARE(UnixToLocalDateTime(unixTime).toString("yyyy-MM-dd hh:mm:ss"), text);
+    QCOMPARE(UnixToWallClock(unixTime).toString("yyyy-MM-dd hh:mm:ss"), text);
     if (previous.isEmpty())
       qunsetenv("TZ");
     else

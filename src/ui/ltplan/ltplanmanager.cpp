@@ -589,9 +589,11 @@ void TfrmLTPlanManager::ShowPrintStatus() {
   if (!m_bfPlan) return label->hide();
   const TPrintStatus status = PrintStatusOf(*m_bfPlan);
   label->setText(status.Caption);
-  label->setStyleSheet(QStringLiteral("background-color: %1; color: %2; font-weight: %3;")
-                           .arg(CssColour(status.Background), CssColour(status.Font),
-                                status.Bold ? QStringLiteral("bold") : QStringLiteral("normal")));
+  const QString style = QStringLiteral("background-color: %1; color: %2; font-weight: %3;")
+                            .arg(CssColour(status.Background), CssColour(status.Font),
+                                 status.Bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+  // Setting a style sheet polishes the label anew even when it is the same.
+  if (label->styleSheet() != style) label->setStyleSheet(style);
   label->show();
 }
 

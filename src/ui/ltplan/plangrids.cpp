@@ -2,7 +2,9 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QTableWidget>
+#include <array>
 
 #include "production/bfplanrows.h"
 #include "production/ltplanrows.h"
@@ -28,14 +30,53 @@ QList<TGridColumn> ColumnsOf(const QStringList &titles, const QList<int> &widths
   return columns;
 }
 
-QTableWidgetItem *MakeItem(const QString &text, int rowIndex, int flags, Qt::Alignment alignment) {
-  auto *item = new QTableWidgetItem(text);
-  item->setData(kRowIndexRole, rowIndex);
-  item->setData(kRowFlagsRole, flags);
-  item->setTextAlignment(alignment);
-  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-  return item;
-}
+// A cell of a plan grid. Its text and the roles the delegates paint by are
+// members answered by data(), not entries of QTableWidgetItem's role list:
+// a fill makes thousands of cells, and each setData would add a variant to
+// that list (and notify the model once the cell is in the grid). A value set
+// later through setData (an edited note) is the base's and wins.
+class TPlanCell : public QTableWidgetItem {
+ public:
+  struct TLook {
+    int flags = 0;
+    Qt::Alignment alignment = kLeft;
+    int period = 0;
+    QVariant font;  // a QFont; none: the grid's font
+  };
+  TPlanCell(const QString &text, int rowIndex, const TLook &look)
+      : QTableWidgetItem(UserType), m_text(text), m_rowIndex(rowIndex), m_look(look) {
+    setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+  }
+
+  QVariant data(int role) const override {
+    const QVariant set = QTableWidgetItem::data(role);
+    if (set.isValid()) return set;
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole:
+        return m_text;
+      case Qt::TextAlignmentRole:
+        return int(m_look.alignment);
+      case Qt::FontRole:
+        return m_look.font;
+      case kRowIndexRole:
+        return m_rowIndex;
+      case kRowFlagsRole:
+        return m_look.flags;
+      case kPeriodRole:
+        return m_look.period;
+      default:
+        return {};
+    }
+  }
+
+  QTableWidgetItem *clone() const override { return new TPlanCell(*this); }
+
+ private:
+  QString m_text;
+  int m_rowIndex;
+  TLook m_look;
+};
 
 Qt::Alignment AlignmentOf(const QTableWidget &grid, int column) {
   const QTableWidgetItem *header = grid.horizontalHeaderItem(column);
@@ -55,17 +96,52 @@ struct TFillScope {
   ~TFillScope() { grid.setUpdatesEnabled(true); }
 };
 
+// The cells of one fill, put in while the model's signals are held: the
+// view has just been told of the new rows and lays them out anew anyway, so
+// one dataChanged over the filled rows replaces one per cell.
+class TCellBatch {
+ public:
+  explicit TCellBatch(QTableWidget &grid) : m_grid(grid), m_blocker(grid.model()) {
+    for (int c = 0; c < grid.columnCount(); ++c) m_alignments.append(AlignmentOf(grid, c));
+  }
+  ~TCellBatch() {
+    m_blocker.unblock();
+    const QAbstractItemModel *model = m_grid.model();
+    const int rows = m_grid.rowCount(), columns = m_grid.columnCount();
+    if (rows > 0 && columns > 0)
+      emit m_grid.model()->dataChanged(model->index(0, 0), model->index(rows - 1, columns - 1));
+  }
+  TCellBatch(const TCellBatch &) = delete;
+  TCellBatch &operator=(const TCellBatch &) = delete;
+
+  int ColumnCount() const { return int(m_alignments.size()); }
+  // A cell with the column's alignment.
+  TPlanCell *Put(int row, int column, const QString &text, int rowIndex, TPlanCell::TLook look) {
+    look.alignment = m_alignments.at(column);
+    auto *cell = new TPlanCell(text, rowIndex, look);
+    m_grid.setItem(row, column, cell);
+    return cell;
+  }
+
+ private:
+  QTableWidget &m_grid;
+  QSignalBlocker m_blocker;
+  QList<Qt::Alignment> m_alignments;
+};
+
+// Table column c shows cell c + 1 of a row list's row (cell 0 is unused).
+template <size_t N>
+const QString &CellText(const std::array<QString, N> &cells, int column) {
+  static const QString none;
+  return size_t(column) + 1 < N ? cells[size_t(column) + 1] : none;
+}
+
 // One empty data row without a number.
 void AddEmptyRow(QTableWidget &grid) {
   grid.setRowCount(1);
   grid.setVerticalHeaderItem(0, new QTableWidgetItem(QString()));
-  for (int c = 0; c < grid.columnCount(); ++c)
-    grid.setItem(0, c, MakeItem(QString(), -1, 0, AlignmentOf(grid, c)));
-}
-
-void FillRow(QTableWidget &grid, int row, const QStringList &texts, int rowIndex, int flags) {
-  for (int c = 0; c < grid.columnCount(); ++c)
-    grid.setItem(row, c, MakeItem(texts.value(c), rowIndex, flags, AlignmentOf(grid, c)));
+  TCellBatch batch(grid);
+  for (int c = 0; c < batch.ColumnCount(); ++c) batch.Put(0, c, QString(), -1, {});
 }
 
 }  // namespace
@@ -135,12 +211,13 @@ void FillBFPlanGrid(QTableWidget &grid, const TBFPlanRows *rows) {
   TFillScope fill(grid);
   if (!rows || rows->Rows().empty()) return AddEmptyRow(grid);
   grid.setRowCount(int(rows->Rows().size()));
+  TCellBatch batch(grid);
   int index = 0;
   for (const TBFPlanRow &row : rows->Rows()) {
-    const QStringList texts(row.Cells.begin() + 1, row.Cells.end());
     const int flags = rfHasRow | (row.Error ? rfError : 0) | (row.ErrorRow ? rfErrorRow : 0) |
                       (row.Greyed ? rfGreyed : 0);
-    FillRow(grid, index, texts, index, flags);
+    for (int c = 0; c < batch.ColumnCount(); ++c)
+      batch.Put(index, c, CellText(row.Cells, c), index, {flags});
     ++index;
   }
 }
@@ -151,12 +228,15 @@ void FillSummaryGrid(QTableWidget &grid, const TNylonSummary *rows) {
     if (!rows || rows->Rows().empty()) return AddEmptyRow(grid);
     grid.setRowCount(int(rows->Rows().size()));
     int index = 0;
+    for (const TNylonSummaryRow &row : rows->Rows())
+      grid.setRowHeight(index++, row.MachineLines * kSummaryLineHeight + kSummaryRowPadding);
+    TCellBatch batch(grid);
+    index = 0;
     for (const TNylonSummaryRow &row : rows->Rows()) {
-      const QStringList texts(row.Cells.begin() + 1, row.Cells.end());
-      FillRow(grid, index, texts, index, rfHasRow);
-      for (int c = 0; c < grid.columnCount(); ++c)
-        grid.item(index, c)->setData(kPeriodRole, row.PeriodIndex);
-      grid.setRowHeight(index, row.MachineLines * kSummaryLineHeight + kSummaryRowPadding);
+      TPlanCell::TLook look{rfHasRow};
+      look.period = row.PeriodIndex;
+      for (int c = 0; c < batch.ColumnCount(); ++c)
+        batch.Put(index, c, CellText(row.Cells, c), index, look);
       ++index;
     }
   }
@@ -167,15 +247,19 @@ void FillLTPlanGrid(QTableWidget &grid, const TLTPlanRows *rows) {
   TFillScope fill(grid);
   if (!rows || rows->Rows().empty()) return AddEmptyRow(grid);
   grid.setRowCount(int(rows->Rows().size()));
+  const QVariant numberFont = NumberFont();
+  TCellBatch batch(grid);
   int index = 0;
   for (const TLTPlanRow &row : rows->Rows()) {
-    QStringList texts;
-    for (int c = lcTwistSpec; c < lcColumnCount; ++c) texts.append(row.Cell(c));
-    FillRow(grid, index, texts, index, rfHasRow | (row.Conflict ? rfConflict : 0));
-    for (int c = lcTotal; c <= lcShift3; ++c) grid.item(index, c - 1)->setFont(NumberFont());
-    // The note is the one cell the operator may change.
-    QTableWidgetItem *note = grid.item(index, lcNote - 1);
-    note->setFlags(note->flags() | Qt::ItemIsEditable);
+    TPlanCell::TLook look{rfHasRow | (row.Conflict ? rfConflict : 0)};
+    for (int c = 0; c < batch.ColumnCount(); ++c) {
+      const int column = c + 1;  // of the row list
+      look.font = column >= lcTotal && column <= lcShift3 ? numberFont : QVariant();
+      TPlanCell *cell =
+          batch.Put(index, c, column < lcColumnCount ? row.Cell(column) : QString(), index, look);
+      // The note is the one cell the operator may change.
+      if (column == lcNote) cell->setFlags(cell->flags() | Qt::ItemIsEditable);
+    }
     ++index;
   }
 }
@@ -187,10 +271,8 @@ void FillLTPlanSum(QTableWidget &sum, const TLTPlanRows *rows) {
   sum.setUpdatesEnabled(false);
   sum.setRowCount(1);
   sum.setVerticalHeaderItem(0, new QTableWidgetItem(cells.at(0)));
-  for (int c = 0; c < sum.columnCount(); ++c) {
-    auto *item = MakeItem(cells.value(c + 1), -1, 0, c == 0 ? kCentre : kRight);
-    sum.setItem(0, c, item);
-  }
+  for (int c = 0; c < sum.columnCount(); ++c)
+    sum.setItem(0, c, new TPlanCell(cells.value(c + 1), -1, {0, c == 0 ? kCentre : kRight}));
   sum.setUpdatesEnabled(true);
 }
 
