@@ -38,9 +38,11 @@ QList<TGridColumn> ColumnsOf(const QStringList &titles, const QList<int> &widths
 class TPlanCell : public QTableWidgetItem {
  public:
   struct TLook {
-    int flags = 0;
-    Qt::Alignment alignment = kLeft;
-    int period = 0;
+    TLook(int flags = 0, Qt::Alignment alignment = kLeft, int period = 0, QVariant font = {})
+        : flags(flags), alignment(alignment), period(period), font(std::move(font)) {}
+    int flags;
+    Qt::Alignment alignment;
+    int period;
     QVariant font;  // a QFont; none: the grid's font
   };
   TPlanCell(const QString &text, int rowIndex, const TLook &look)
