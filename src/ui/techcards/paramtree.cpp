@@ -15,8 +15,7 @@ const QChar kDot = QLatin1Char('.');
 
 // The nodes made so far, by their group path ("工艺参数.牵伸."): a path names
 // one node, so a parameter's groups are found without comparing the texts
-// of siblings. The keys are views into the parameter names, which outlive
-// the build.
+// of siblings. The keys are views into the caller's parameter names.
 using TNodesByPath = QHash<QStringView, QTreeWidgetItem *>;
 
 // Adds a node for each segment of name that is followed by a dot, below
@@ -36,7 +35,7 @@ void AddPath(QTreeWidgetItem *root, QStringView name, TNodesByPath &nodes) {
 }  // namespace
 
 QTreeWidgetItem *BuildParamTree(QTreeWidget &tree, const QString &batchNum,
-                                const QStringList &paramNames) {
+                                const QList<QStringView> &paramNames) {
   tree.clear();
   // The root is made whole rather than cut from the first path: a batch
   // number may itself hold a dot.
@@ -44,7 +43,7 @@ QTreeWidgetItem *BuildParamTree(QTreeWidget &tree, const QString &batchNum,
   rootText.chop(1);
   auto *root = new QTreeWidgetItem(QStringList(rootText));
   TNodesByPath nodes;
-  for (const QString &name : paramNames) AddPath(root, name, nodes);
+  for (const QStringView name : paramNames) AddPath(root, name, nodes);
   // Handed to the tree whole: one insertion instead of one per node.
   tree.addTopLevelItem(root);
   tree.expandRecursively(tree.indexFromItem(root));

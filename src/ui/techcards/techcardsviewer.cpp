@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QValidator>
@@ -54,11 +55,12 @@ QString DisplayValue(const TTechCardParams &params, const QString &caption) {
   return param ? param.DisplayValue() : QString();
 }
 
-// The names of "name=value" lines.
-QStringList LineNames(const QStringList &lines) {
-  QStringList names;
+// The names of "name=value" lines, as views into the lines.
+QList<QStringView> LineNames(const QStringList &lines) {
+  QList<QStringView> names;
   names.reserve(lines.size());
-  for (const QString &line : lines) names.append(line.left(line.indexOf(kNameValueSeparator)));
+  for (const QString &line : lines)
+    names.append(QStringView(line).left(line.indexOf(kNameValueSeparator)));
   return names;
 }
 
@@ -247,15 +249,29 @@ void TfrmTechCardsViewer::ShowCard(const TTechCard *card) {
   ShowParams(lines);
 }
 
-// The new tree with its root current and selected, as one change: without
-// the tree's own selection signal (the caller shows the root's lines) and
-// painted once, when the next paint comes.
-void TfrmTechCardsViewer::ShowGroupTree(const QString &batchNum, const QStringList &paramNames) {
+// The new tree with its root current and selected, as one change, painted
+// once at the next paint. A view answers a change of its current item (the
+// old tree's dropped, the root made current) by laying its whole tree out
+// at once to repaint that line; so the selection model changes without
+// telling the view, and the tree, whose updates are off meanwhile, is put
+// at its top (where the root is) and laid out when it is painted. Showing
+// several cards before a paint (a key held down in the list) lays out only
+// the last. The tree's own selection signal stays blocked as well: the
+// caller shows the root's lines.
+void TfrmTechCardsViewer::ShowGroupTree(const QString &batchNum,
+                                        const QList<QStringView> &paramNames) {
   QTreeWidget *tree = ui->tvParams;
-  const QSignalBlocker blocker(tree);
+  QItemSelectionModel *selection = tree->selectionModel();
   tree->setUpdatesEnabled(false);
-  QTreeWidgetItem *root = BuildParamTree(*tree, batchNum, paramNames);
-  tree->setCurrentItem(root);
+  {
+    const QSignalBlocker blocker(tree);
+    const QSignalBlocker quiet(selection);
+    QTreeWidgetItem *root = BuildParamTree(*tree, batchNum, paramNames);
+    selection->setCurrentIndex(tree->indexFromItem(root), QItemSelectionModel::ClearAndSelect);
+    root->setSelected(true);  // the item's own mark, which the tree keeps from those signals
+  }
+  tree->scrollToTop();
+  tree->horizontalScrollBar()->setValue(0);
   tree->setUpdatesEnabled(true);
 }
 

@@ -73,7 +73,7 @@ class TfrmTechCardsViewer : public TfrmModuleBase {
   void LoadCardsWithProgress();
   void OnCardsReloaded();
   void ShowCard(const TTechCard *card);
-  void ShowGroupTree(const QString &batchNum, const QStringList &paramNames);
+  void ShowGroupTree(const QString &batchNum, const QList<QStringView> &paramNames);
   void ShowParams(const QStringList &lines);
   void LocateSearchItem(TSearcher *searcher, int index);
   void vleResize();

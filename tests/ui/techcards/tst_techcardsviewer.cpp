@@ -213,6 +213,7 @@ class TestTechCardsViewer : public QObject {
     // descendant.
     QCOMPARE(tree()->currentItem(), tree()->topLevelItem(0));
     QCOMPARE(tree()->selectedItems(), QList<QTreeWidgetItem *>{tree()->topLevelItem(0)});
+    QVERIFY(tree()->topLevelItem(0)->isSelected());
     QVERIFY(node("工艺参数")->isExpanded());
     QCOMPARE(
         tableLines(),
