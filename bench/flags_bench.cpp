@@ -1,14 +1,16 @@
 // The flag module at shop size, each time against a measure of the same run:
 //   - the flag-label index build (PrepareFlagLabels) against LoadAll;
 //   - opening "铝管标识" (tree, both grids, conflict count) against LoadAll;
-//   - the first tree search of an opening, which makes every branch not
-//     expanded yet, against LoadAll;
+//   - the first tree search of an opening, which makes the paths of its
+//     hits in the branches not expanded yet, against LoadAll;
 //   - one tree search (Enter in the search box) against a plain walk over
-//     the same nodes' texts.
+//     the texts of every node of the fully made tree: once as the first
+//     search left the tree, once with every branch made.
 // Reads the deployment settings like the program (KORVANE_*); runs offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -113,8 +115,8 @@ int main(int argc, char *argv[]) {
   std::printf("opening the module (RefreshAll):  %8.1f ms  = %.3f x LoadAll (goal <= 0.6)\n",
               openMs, openMs / loadMs);
 
-  // The tree makes a branch when it is first expanded; the first search of
-  // an opening makes every branch left, the later ones walk made nodes.
+  // The tree makes a branch when it is first expanded; a search makes the
+  // paths of its hits and walks the made nodes.
   const QString word = QStringLiteral("红");
   const auto edit = [&] {
     return frame->findChild<QLineEdit *>(QStringLiteral("edSearchTreeView"));
@@ -127,19 +129,28 @@ int main(int argc, char *argv[]) {
         edit()->setText(word);
       });
 
+  const auto result = [&] {
+    return frame->findChild<QLabel *>(QStringLiteral("lbTVSearchResult"))->text();
+  };
+  const QString firstResult = result();
+  const double searchMs = bestOf(kRuns, [&] { pressEnter(edit()); });
+
   auto *tree = frame->findChild<QTreeWidget *>(QStringLiteral("tvNylonTubeUsage"));
+  frame->MakeAllUsageNodes();
   int nodes = 0, hits = 0;
   const double walkMs = bestOf(kRuns, [&] {
     nodes = hits = 0;
     for (QTreeWidgetItemIterator it(tree); *it; ++it, ++nodes)
       if ((*it)->text(0).contains(word, Qt::CaseInsensitive)) ++hits;
   });
-  const double searchMs = bestOf(kRuns, [&] { pressEnter(edit()); });
-  std::printf("first search (makes every branch):%8.1f ms  = %.3f x LoadAll\n", firstSearchMs,
-              firstSearchMs / loadMs);
+  const double madeSearchMs = bestOf(kRuns, [&] { pressEnter(edit()); });
+  std::printf("first search (makes its hits):    %8.1f ms  = %.3f x LoadAll (goal <= 0.2); %s\n",
+              firstSearchMs, firstSearchMs / loadMs, qPrintable(firstResult));
   std::printf("plain walk over %d node texts:    %8.2f ms (%d matches)\n", nodes, walkMs, hits);
   std::printf("one tree search (Enter):          %8.2f ms  = %.2f x the walk (goal <= 1.5)\n",
               searchMs, searchMs / walkMs);
+  std::printf("  with every branch made:         %8.2f ms  = %.2f x the walk; %s\n", madeSearchMs,
+              madeSearchMs / walkMs, qPrintable(result()));
   close();
   return 0;
 }

@@ -64,10 +64,11 @@ void TSearcher::Clear() {
 void TSearcher::Search(const QString &text, bool fromEnd) {
   Clear();
   if (!UpdateControl()) return;
+  const QStringList words = SplitWords(text);
+  PrepareSearch(words);
   const int count = GetItemCount();
   if (count > 0) {
     m_searchText = text;
-    const QStringList words = SplitWords(text);
     if (!words.isEmpty())
       for (int i = 0; i < count; ++i)
         if (IsMatch(i, words)) m_results.push_back(i);

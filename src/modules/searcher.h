@@ -89,6 +89,10 @@ class TSearcher : public QObject {
   // Refreshes the searched control (OnGetControl) and tells whether there is
   // one to search.
   virtual bool UpdateControl() = 0;
+  // Called by Search after UpdateControl, before the items are counted, with
+  // the words looked for: a control that makes its items on demand makes
+  // the ones that may match here.
+  virtual void PrepareSearch(const QStringList &words) { Q_UNUSED(words); }
 
   bool eventFilter(QObject *watched, QEvent *event) override;
 

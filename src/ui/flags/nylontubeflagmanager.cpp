@@ -15,10 +15,10 @@
 #include "gui/waitscope.h"
 #include "modules/appmodules.h"
 #include "modules/gridfixedcells.h"
-#include "modules/treeviewsearcher.h"
 #include "ui/flags/conflictflaghandler.h"
 #include "ui/flags/flagdelegates.h"
 #include "ui/flags/nylontubeflagmaker.h"
+#include "ui/flags/usagetreesearcher.h"
 #include "ui_nylontubeflagmanager.h"
 #include "users/usersession.h"
 
@@ -99,14 +99,9 @@ TfrmNylonTubeFlagManager::TfrmNylonTubeFlagManager(QWidget *parent)
   tree->setItemDelegate(
       new TUsageTreeDelegate([this](int slot) { return m_treeSlots.Card(slot); }, tree));
   ui->lbTVSearchResult->hide();
-  m_searcher = std::make_unique<TTreeViewSearcher>(
-      tree, ui->edSearchTreeView, ui->sbtTVSearchPrev, ui->sbtTVSearchNext, ui->lbTVSearchResult,
-      // A search walks every node: the branches not expanded yet are made.
-      [this] {
-        MakeAllUsageNodes();
-        return ui->tvNylonTubeUsage;
-      },
-      TSearcher::TSearchedFunc{},
+  m_searcher = std::make_unique<TUsageTreeSearcher>(
+      *m_usageTree, tree, ui->edSearchTreeView, ui->sbtTVSearchPrev, ui->sbtTVSearchNext,
+      ui->lbTVSearchResult,
       [this](TSearcher *, int index) { SelectNode(m_searcher->Node(index)); });
 
   SetUpGrid(ui->sgNoNylonTubeFlag, kNoFlagWidths, {ColTube});
@@ -283,7 +278,7 @@ void TfrmNylonTubeFlagManager::BuildUsageTree(const QString &yarnToSelect) {
 
 void TfrmNylonTubeFlagManager::MakeAllUsageNodes() {
   if (!m_usageTree->HasPending()) return;
-  // About a second at 50,000 cards, once per opening.
+  // About a second at 50,000 cards.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_usageTree->MakeAll();
   QApplication::restoreOverrideCursor();
@@ -293,17 +288,6 @@ void TfrmNylonTubeFlagManager::SelectNode(QTreeWidgetItem *node) {
   if (!node) return;
   ui->tvNylonTubeUsage->scrollToItem(node);
   ui->tvNylonTubeUsage->setCurrentItem(node);
-}
-
-void TfrmNylonTubeFlagManager::RemoveYarnNode(QTreeWidgetItem *node) {
-  QTreeWidgetItem *parent = nullptr;
-  while (node) {
-    parent = node->parent();
-    delete node;
-    if (!parent || parent->childCount() > 0) break;
-    node = parent;
-  }
-  SelectNode(parent);
 }
 
 TCoveredYarn *TfrmNylonTubeFlagManager::NodeYarn(const QTreeWidgetItem *node) const {
@@ -371,7 +355,7 @@ void TfrmNylonTubeFlagManager::miClearNylonTubeFlagClick() {
   const QString old = yarn->Flag();
   yarn->ClearFlag();
   if (yarn->SaveFlag()) {
-    RemoveYarnNode(node);
+    SelectNode(m_usageTree->RemoveYarnNode(node));
     UpdateConflictPanel();
   } else {
     // The screen never shows a flag other than the one the ERP holds.
@@ -387,7 +371,7 @@ void TfrmNylonTubeFlagManager::miMarkCyOutdatedClick() {
   // A refused stop changes nothing on screen.
   if (!NodeYarn(node)->Card()->SetOutdated(true)) return;
   ClearTreeSearch();
-  RemoveYarnNode(node);
+  SelectNode(m_usageTree->RemoveYarnNode(node));
   UpdateConflictPanel();
   FillOutdatedGrid();
 }

@@ -30,7 +30,7 @@ class QAction;
 class QMenu;
 class QTableWidget;
 class QTreeWidgetItem;
-class TTreeViewSearcher;
+class TUsageTreeSearcher;
 struct TOperationRec;
 namespace Ui {
 class frmNylonTubeFlagManager;
@@ -90,7 +90,6 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
   void ClearTreeSearch();
   void UpdateConflictPanel();
   void BuildUsageTree(const QString &yarnToSelect);
-  void RemoveYarnNode(QTreeWidgetItem *node);
   void SelectNode(QTreeWidgetItem *node);
   void FillNoFlagGrid();
   void FillOutdatedGrid();
@@ -122,7 +121,7 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
   QTreeWidgetItem *SelectedYarnNode() const;
 
   std::unique_ptr<Ui::frmNylonTubeFlagManager> ui;
-  std::unique_ptr<TTreeViewSearcher> m_searcher;
+  std::unique_ptr<TUsageTreeSearcher> m_searcher;
   QMenu *m_popup = nullptr;
   std::array<QIcon, kUsageLevels> m_levelIcons;
   TLazyUsageTree *m_usageTree = nullptr;  // owned by the tree widget

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <string>
 
 #include "cards/coveredyarn.h"
 #include "ui/flags/cardslots.h"
@@ -39,10 +40,6 @@ bool KeyLess(const TSiblingKey &a, const TSiblingKey &b) {
   return CompareBytesNoCase(a.utf8, b.utf8) < 0;
 }
 
-bool SameKey(const TSiblingKey &a, const TSiblingKey &b) {
-  return !KeyLess(a, b) && !KeyLess(b, a);
-}
-
 // The children of one node as the yarns are added in list order: each
 // text once (texts equal under the sibling order are one child), in
 // sibling order, with the slots of its yarns. Texts met before are found by
@@ -58,6 +55,20 @@ class TSiblings {
   void Add(const QString &text, int slot) {
     const auto found = m_byText.constFind(text);
     const int group = found != m_byText.cend() ? *found : Place(text);
+    m_groups[size_t(group)].yarnSlots.push_back(slot);
+  }
+  // The same for the text's UTF-8 bytes: a text met before costs a look-up
+  // of its bytes, and only a new one becomes a QString.
+  void AddUtf8(std::string_view utf8, int slot) {
+    const QByteArray bytes = QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
+    const auto found = m_byUtf8.constFind(bytes);
+    int group;
+    if (found != m_byUtf8.cend()) {
+      group = *found;
+    } else {
+      group = Place(QString::fromUtf8(bytes));
+      m_byUtf8.insert(QByteArray(utf8.data(), qsizetype(utf8.size())), group);
+    }
     m_groups[size_t(group)].yarnSlots.push_back(slot);
   }
   qsizetype Count() const { return qsizetype(m_order.size()); }
@@ -88,6 +99,7 @@ class TSiblings {
   std::vector<TGroup> m_groups;
   std::vector<int> m_order;  // indices into m_groups, in sibling order
   QHash<QString, int> m_byText;
+  QHash<QByteArray, int> m_byUtf8;
 };
 
 // A node of the tree. Its slot, level and picture are members answered by
@@ -108,12 +120,16 @@ class TUsageNode : public QTreeWidgetItem {
     }
     return QTreeWidgetItem::data(column, role);
   }
+  int Level() const { return m_level; }
 
  private:
   QIcon m_icon;  // shared with every node of the level
   int m_level;
   int m_slot;
 };
+// Every node of the tree is a TUsageNode; its level is read without a
+// QVariant, as a search asks it for each path it makes.
+int LevelOf(const QTreeWidgetItem *node) { return static_cast<const TUsageNode *>(node)->Level(); }
 }  // namespace
 
 QString ColourGroup(const QString &flagLabel) {
@@ -146,10 +162,14 @@ TLazyUsageTree::TLazyUsageTree(QTreeWidget *tree, const TCardSlots &cards,
 void TLazyUsageTree::Clear() {
   m_tree->clear();
   m_pending.clear();
+  m_deepest.clear();
+  m_texts.Clear();
 }
 
 void TLazyUsageTree::Fill(std::vector<int> yarnSlots) {
   Clear();
+  const auto last = std::max_element(yarnSlots.begin(), yarnSlots.end());
+  m_deepest.assign(last == yarnSlots.end() ? 0 : size_t(*last) + 1, nullptr);
   m_tree->addTopLevelItems(MakeNodes(0, std::move(yarnSlots), false));
 }
 
@@ -166,23 +186,53 @@ void TLazyUsageTree::MakeAll() {
   m_pending.clear();
 }
 
-QTreeWidgetItem *TLazyUsageTree::MakePathTo(int slot) {
-  const TCoveredYarn *yarn = m_slots.Yarn(slot);
-  if (!yarn) return nullptr;
-  QTreeWidgetItem *node = nullptr;
-  for (int level = 0; level < kUsageLevels; ++level) {
-    if (node) Make(node, false);
-    const TSiblingKey key(UsageText(*yarn, level));
-    const int count = node ? node->childCount() : m_tree->topLevelItemCount();
-    QTreeWidgetItem *next = nullptr;
-    for (int i = 0; i < count && !next; ++i) {
-      QTreeWidgetItem *child = node ? node->child(i) : m_tree->topLevelItem(i);
-      if (SameKey(key, TSiblingKey(child->text(0)))) next = child;
-    }
-    if (!next) return nullptr;
-    node = next;
+QTreeWidgetItem *TLazyUsageTree::MakePathTo(int slot) { return MakePath(slot, kYarnLevel); }
+
+QTreeWidgetItem *TLazyUsageTree::MakePath(int slot, int level) {
+  // A slot whose yarn has gone is never placed below its deepest node, so
+  // the walk down ends there.
+  if (slot < 0 || size_t(slot) >= m_deepest.size()) return nullptr;
+  QTreeWidgetItem *node = m_deepest[size_t(slot)];
+  while (node && LevelOf(node) < level) {
+    Make(node, false);
+    QTreeWidgetItem *below = m_deepest[size_t(slot)];
+    node = below != node ? below : nullptr;  // a branch made before without it
   }
+  while (node && LevelOf(node) > level) node = node->parent();
   return node;
+}
+
+void TLazyUsageTree::MakeMatchingPaths(const QStringList &words) {
+  if (words.isEmpty() || !HasPending()) return;
+  if (m_texts.IsEmpty()) m_texts.Build(m_slots, int(m_deepest.size()));
+  const std::vector<QByteArray> folded = FoldedWordsUtf8(words);
+  // A node's text is that of the first yarn below it, so a node whose text
+  // holds a word lies on the path of a yarn whose text of that level holds
+  // it. The paths are collected first: making one changes m_pending.
+  std::vector<std::pair<int, int>> paths;  // slot, deepest level to make
+  for (const TPending &pending : m_pending) {
+    if (!pending.node) continue;
+    const int below = LevelOf(pending.node) + 1;
+    for (const int slot : pending.yarnSlots) {
+      const int level = m_texts.DeepestMatch(slot, below, folded);
+      if (level >= below) paths.emplace_back(slot, level);
+    }
+  }
+  for (const auto &[slot, level] : paths) MakePath(slot, level);
+}
+
+QTreeWidgetItem *TLazyUsageTree::RemoveYarnNode(QTreeWidgetItem *node) {
+  if (!node) return nullptr;
+  // The node goes with the ancestors that hold nothing else.
+  std::vector<QTreeWidgetItem *> removed{node};
+  while (removed.back()->parent() && removed.back()->parent()->childCount() == 1)
+    removed.push_back(removed.back()->parent());
+  QTreeWidgetItem *kept = removed.back()->parent();
+  // Only the yarns below the removed nodes had one of them as deepest node.
+  for (QTreeWidgetItem *&deepest : m_deepest)
+    if (std::find(removed.begin(), removed.end(), deepest) != removed.end()) deepest = nullptr;
+  delete removed.back();
+  return kept;
 }
 
 void TLazyUsageTree::Make(QTreeWidgetItem *node, bool deep) {
@@ -201,13 +251,32 @@ void TLazyUsageTree::Make(QTreeWidgetItem *node, bool deep) {
 
 QList<QTreeWidgetItem *> TLazyUsageTree::MakeNodes(int level, std::vector<int> yarnSlots,
                                                    bool deep) {
+  // The texts are UTF-8, kept since the first search or put together from
+  // the card's own bytes: a QString per yarn and level cost more than the
+  // rest of making a node. A reload empties every slot at once.
   TSiblings siblings;
-  for (const int slot : yarnSlots)
-    if (const TCoveredYarn *yarn = m_slots.Yarn(slot)) siblings.Add(UsageText(*yarn, level), slot);
+  if (!m_slots.Valid()) yarnSlots.clear();
+  std::string text;
+  for (const int slot : yarnSlots) {
+    std::string_view kept;
+    if (m_texts.NodeText(slot, level, kept)) {
+      siblings.AddUtf8(kept, slot);
+      continue;
+    }
+    const TCoveredYarn *yarn = m_slots.Yarn(slot);
+    text.clear();
+    if (!yarn)
+      continue;
+    else if (AppendUsageTextUtf8(text, *yarn, level))
+      siblings.AddUtf8(text, slot);
+    else
+      siblings.Add(UsageText(*yarn, level), slot);
+  }
   QList<QTreeWidgetItem *> nodes;
   nodes.reserve(siblings.Count());
   siblings.InOrder([&](TSiblings::TGroup &group) {
     QTreeWidgetItem *node = NewNode(group.text, level, group.yarnSlots.front());
+    for (const int slot : group.yarnSlots) m_deepest[size_t(slot)] = node;
     if (level < kYarnLevel && deep) {
       node->addChildren(MakeNodes(level + 1, std::move(group.yarnSlots), true));
     } else if (level < kYarnLevel) {

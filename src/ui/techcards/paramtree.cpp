@@ -1,5 +1,7 @@
 #include "ui/techcards/paramtree.h"
 
+#include <QHash>
+#include <QStringView>
 #include <QTreeWidget>
 
 #include "core/format.h"
@@ -11,35 +13,37 @@ namespace {
 const QString kRootFormat = QStringLiteral("%s 所有参数.");
 const QChar kDot = QLatin1Char('.');
 
-QTreeWidgetItem *ChildWithText(QTreeWidgetItem *parent, QStringView text) {
-  for (int i = 0; i < parent->childCount(); ++i)
-    if (parent->child(i)->text(0) == text) return parent->child(i);
-  return nullptr;
-}
+// The nodes made so far, by their group path ("工艺参数.牵伸."): a path names
+// one node, so a parameter's groups are found without comparing the texts
+// of siblings. The keys are views into the caller's parameter names.
+using TNodesByPath = QHash<QStringView, QTreeWidgetItem *>;
 
-// Adds a node for each segment of path that is followed by a dot, below
-// parent, reusing a node of the same text.
-void AddPath(QTreeWidgetItem *parent, QStringView path) {
-  for (qsizetype dot = path.indexOf(kDot); dot >= 0; dot = path.indexOf(kDot)) {
-    const QStringView segment = path.left(dot);
-    QTreeWidgetItem *node = ChildWithText(parent, segment);
-    if (!node) node = new QTreeWidgetItem(parent, QStringList(segment.toString()));
+// Adds a node for each segment of name that is followed by a dot, below
+// root, reusing the node of the same path.
+void AddPath(QTreeWidgetItem *root, QStringView name, TNodesByPath &nodes) {
+  QTreeWidgetItem *parent = root;
+  qsizetype start = 0;
+  for (qsizetype dot = name.indexOf(kDot); dot >= 0; dot = name.indexOf(kDot, start)) {
+    QTreeWidgetItem *&node = nodes[name.left(dot + 1)];
+    if (!node)
+      node = new QTreeWidgetItem(parent, QStringList(name.mid(start, dot - start).toString()));
     parent = node;
-    path = path.mid(dot + 1);
+    start = dot + 1;
   }
 }
 
 }  // namespace
 
 QTreeWidgetItem *BuildParamTree(QTreeWidget &tree, const QString &batchNum,
-                                const QStringList &paramNames) {
+                                const QList<QStringView> &paramNames) {
   tree.clear();
   // The root is made whole rather than cut from the first path: a batch
   // number may itself hold a dot.
   QString rootText = Format(kRootFormat, {batchNum});
   rootText.chop(1);
   auto *root = new QTreeWidgetItem(QStringList(rootText));
-  for (const QString &name : paramNames) AddPath(root, name);
+  TNodesByPath nodes;
+  for (const QStringView name : paramNames) AddPath(root, name, nodes);
   // Handed to the tree whole: one insertion instead of one per node.
   tree.addTopLevelItem(root);
   tree.expandRecursively(tree.indexFromItem(root));

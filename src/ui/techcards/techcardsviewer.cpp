@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScopeGuard>
-#include <QTableWidget>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTreeWidget>
 #include <QValidator>
 #include <algorithm>
 
@@ -12,6 +14,7 @@
 #include "modules/appmodules.h"
 #include "modules/stringssearcher.h"
 #include "ui/techcards/cardlistdelegate.h"
+#include "ui/techcards/paramlinesmodel.h"
 #include "ui/techcards/paramtree.h"
 #include "ui/techcards/techcardlistmodel.h"
 #include "ui_techcardsviewer.h"
@@ -52,11 +55,12 @@ QString DisplayValue(const TTechCardParams &params, const QString &caption) {
   return param ? param.DisplayValue() : QString();
 }
 
-// The names of "name=value" lines.
-QStringList LineNames(const QStringList &lines) {
-  QStringList names;
+// The names of "name=value" lines, as views into the lines.
+QList<QStringView> LineNames(const QStringList &lines) {
+  QList<QStringView> names;
   names.reserve(lines.size());
-  for (const QString &line : lines) names.append(line.left(line.indexOf(kNameValueSeparator)));
+  for (const QString &line : lines)
+    names.append(QStringView(line).left(line.indexOf(kNameValueSeparator)));
   return names;
 }
 
@@ -108,6 +112,8 @@ void TfrmTechCardsViewer::SetUpWidgets() {
   connect(ui->tvParams, &QTreeWidget::itemSelectionChanged, this,
           &TfrmTechCardsViewer::tvParamsSelectionChanged);
 
+  m_paramModel = new TParamLinesModel(this);
+  ui->vle->setModel(m_paramModel);
   ui->vle->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   ui->vle->viewport()->installEventFilter(this);
 }
@@ -119,8 +125,8 @@ void TfrmTechCardsViewer::CreateSearchers() {
       ui->lbSearchCardResult, [this] { return m_listModel; },
       [this](TSearcher *) { ui->lbxTechCards->viewport()->update(); }, locate);
   m_paramSearcher = std::make_unique<TStringsSearcher>(
-      ui->vle->model(), ui->edSearchParam, ui->sbtSearchParamPrev, ui->sbtSearchParamNext,
-      ui->lbSearchParamResult, [this] { return ui->vle->model(); }, TSearcher::TSearchedFunc(),
+      m_paramModel, ui->edSearchParam, ui->sbtSearchParamPrev, ui->sbtSearchParamNext,
+      ui->lbSearchParamResult, TStringsSearcher::TGetControlFunc(), TSearcher::TSearchedFunc(),
       locate);
 }
 
@@ -239,12 +245,34 @@ void TfrmTechCardsViewer::ShowCard(const TTechCard *card) {
   // The root stands for every parameter: the lines read for the tree are
   // the ones it lists, so they are shown without a second reading.
   const QStringList lines = ParamLines(*card, QString());
-  {
-    const QSignalBlocker blocker(ui->tvParams);
-    QTreeWidgetItem *root = BuildParamTree(*ui->tvParams, card->BatchNum(), LineNames(lines));
-    ui->tvParams->setCurrentItem(root);
-  }
+  ShowGroupTree(card->BatchNum(), LineNames(lines));
   ShowParams(lines);
+}
+
+// The new tree with its root current and selected, as one change, painted
+// once at the next paint. A view answers a change of its current item (the
+// old tree's dropped, the root made current) by laying its whole tree out
+// at once to repaint that line; so the selection model changes without
+// telling the view, and the tree, whose updates are off meanwhile, is put
+// at its top (where the root is) and laid out when it is painted. Showing
+// several cards before a paint (a key held down in the list) lays out only
+// the last. The tree's own selection signal stays blocked as well: the
+// caller shows the root's lines.
+void TfrmTechCardsViewer::ShowGroupTree(const QString &batchNum,
+                                        const QList<QStringView> &paramNames) {
+  QTreeWidget *tree = ui->tvParams;
+  QItemSelectionModel *selection = tree->selectionModel();
+  tree->setUpdatesEnabled(false);
+  {
+    const QSignalBlocker blocker(tree);
+    const QSignalBlocker quiet(selection);
+    QTreeWidgetItem *root = BuildParamTree(*tree, batchNum, paramNames);
+    selection->setCurrentIndex(tree->indexFromItem(root), QItemSelectionModel::ClearAndSelect);
+    root->setSelected(true);  // the item's own mark, which the tree keeps from those signals
+  }
+  tree->scrollToTop();
+  tree->horizontalScrollBar()->setValue(0);
+  tree->setUpdatesEnabled(true);
 }
 
 void TfrmTechCardsViewer::tvParamsSelectionChanged() {
@@ -253,21 +281,11 @@ void TfrmTechCardsViewer::tvParamsSelectionChanged() {
   ShowParams(card ? ParamLines(*card, ParamGroupPath(nodes.first())) : QStringList());
 }
 
-// Fills the value table with "name=value" lines (the text before the first
+// Shows "name=value" lines in the value table (the text before the first
 // "=" is the name). The table's content changes, so its searcher starts
 // over.
 void TfrmTechCardsViewer::ShowParams(const QStringList &lines) {
-  QTableWidget *vle = ui->vle;
-  vle->setUpdatesEnabled(false);
-  vle->setRowCount(0);
-  vle->setRowCount(int(lines.size()));
-  for (int row = 0; row < lines.size(); ++row) {
-    const QString &line = lines[row];
-    const qsizetype separator = line.indexOf(kNameValueSeparator);
-    vle->setItem(row, 0, new QTableWidgetItem(line.left(separator)));
-    vle->setItem(row, 1, new QTableWidgetItem(separator < 0 ? QString() : line.mid(separator + 1)));
-  }
-  vle->setUpdatesEnabled(true);
+  m_paramModel->SetLines(lines);
   m_paramSearcher->Clear();
 }
 
@@ -276,9 +294,10 @@ void TfrmTechCardsViewer::ShowParams(const QStringList &lines) {
 void TfrmTechCardsViewer::LocateSearchItem(TSearcher *searcher, int index) {
   if (searcher == m_cardSearcher.get()) {
     SelectRow(index);
-  } else if (searcher == m_paramSearcher.get() && index < ui->vle->rowCount()) {
-    ui->vle->setCurrentCell(index, 0);
-    ui->vle->scrollToItem(ui->vle->item(index, 0));
+  } else if (searcher == m_paramSearcher.get() && index < m_paramModel->rowCount()) {
+    const QModelIndex cell = m_paramModel->index(index, TParamLinesModel::ColName);
+    ui->vle->setCurrentIndex(cell);
+    ui->vle->scrollTo(cell);
   }
 }
 

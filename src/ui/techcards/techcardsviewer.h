@@ -16,8 +16,8 @@
 #include "modules/modulebase.h"
 
 class QItemSelection;
-class QTableWidget;
 class QTreeWidgetItem;
+class TParamLinesModel;
 class TStringsSearcher;
 class TSearcher;
 class TTechCard;
@@ -73,6 +73,7 @@ class TfrmTechCardsViewer : public TfrmModuleBase {
   void LoadCardsWithProgress();
   void OnCardsReloaded();
   void ShowCard(const TTechCard *card);
+  void ShowGroupTree(const QString &batchNum, const QList<QStringView> &paramNames);
   void ShowParams(const QStringList &lines);
   void LocateSearchItem(TSearcher *searcher, int index);
   void vleResize();
@@ -80,6 +81,7 @@ class TfrmTechCardsViewer : public TfrmModuleBase {
   std::unique_ptr<Ui::frmTechCardsViewer> ui;
   TTechCards &m_cards;
   TTechCardListModel *m_listModel = nullptr;
+  TParamLinesModel *m_paramModel = nullptr;
   std::unique_ptr<TStringsSearcher> m_cardSearcher;
   std::unique_ptr<TStringsSearcher> m_paramSearcher;
   int m_reloadListener = 0;

@@ -3,21 +3,27 @@
 // the popup menu, the conflict panel and the privilege rules.
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
+#include <algorithm>
 
 #include "cards/erpparamservice.h"
 #include "cards/techcards.h"
 #include "flagtest.h"
 #include "gui/busy.h"
+#include "modules/searchwords.h"
 #include "support/windowinput.h"
 #include "ui/flags/nylontubeflagmaker.h"
 #include "ui/flags/nylontubeflagmanager.h"
+#include "ui/flags/usagetexts.h"
+#include "ui/flags/usagetree.h"
 
 namespace {
 // Tube 8: card 1's yarns carry 红三角+蓝A (nylon N1) and 本色; card 2's yarn 0
@@ -37,6 +43,16 @@ QList<TFlagCard> DemoCards() {
       {9, "b", "N9", "绿点"},
       {10, "A", "N9", "绿点"},
   };
+}
+
+// The demo cards and more: tubes 08 and a join 8 and A (the first yarn's
+// text names the root); 本白 joins the plain colour group; small letters in
+// nylons and flags; a flag that begins with a letter.
+QList<TFlagCard> SearchCards() {
+  return DemoCards() << TFlagCard{11, "a", "n10", "红点", "N11", "蓝点"}
+                     << TFlagCard{12, "08", "N12", "本白"}
+                     << TFlagCard{13, "9", "n1", "红三角+蓝a", "N9", "黄点"}
+                     << TFlagCard{14, "10", "N14", "g绿A"};
 }
 
 // A branch's nodes are made when it is first expanded, as the user does.
@@ -135,6 +151,31 @@ class TestFlagManager : public QObject {
     const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+  }
+  // The path of node from its root, texts joined by "/".
+  static QString PathOf(const QTreeWidgetItem *node) {
+    QStringList texts;
+    for (; node; node = node->parent()) texts.prepend(node->text(0));
+    return texts.join('/');
+  }
+  static int MadeNodes(QTreeWidget *tree) {
+    int count = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) ++count;
+    return count;
+  }
+  // Enter, then "next" up to the last hit: the path of each node selected.
+  QStringList searchHits(const QString &text) {
+    auto *edit = child<QLineEdit>("edSearchTreeView");
+    auto *label = child<QLabel>("lbTVSearchResult");
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QStringList hits;
+    if (label->text() == QStringLiteral("没有找到")) return hits;
+    while (label->text() != QStringLiteral("已经是最后一个")) {
+      hits.append(PathOf(tree()->currentItem()));
+      QTest::mouseClick(child<QToolButton>("sbtTVSearchNext"), Qt::LeftButton);
+    }
+    return hits;
   }
   int rowOfYarn(const QString &name) const { return int(Column(noFlag(), 2).indexOf(name)); }
   void assign(const QString &yarnName, const QString &flag) {
@@ -243,6 +284,81 @@ class TestFlagManager : public QObject {
     QCOMPARE(tree()->currentItem()->text(0), QStringLiteral("B008*S捻"));
     QCOMPARE(m_frame->NodeYarn(tree()->currentItem()), m_world->Yarn(8, 0));
     QCOMPARE(tube9->childCount(), 1);
+    // Shown: its branch opened and the node in view; the other tubes stay
+    // unmade.
+    for (QTreeWidgetItem *node = tree()->currentItem()->parent(); node; node = node->parent())
+      QVERIFY(node->isExpanded());
+    QVERIFY(tree()->viewport()->rect().contains(tree()->visualItemRect(tree()->currentItem())));
+    QCOMPARE(NodeAt(tree(), {"8"})->childCount(), 0);
+    QCOMPARE(tree()->topLevelItem(2)->childCount(), 0);
+  }
+
+  // Expanding a branch between two steps adds nodes before the next hit;
+  // the step still lands on that hit.
+  void stepAfterExpandingABranch() {
+    open(DemoCards());
+    auto *edit = child<QLineEdit>("edSearchTreeView");
+    edit->setText(QStringLiteral("绿点"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(PathOf(tree()->currentItem()), QStringLiteral("9/绿/绿点@9管"));
+    Expand(tree()->currentItem());
+    QCOMPARE(tree()->currentItem()->childCount(), 1);
+    QTest::mouseClick(child<QToolButton>("sbtTVSearchNext"), Qt::LeftButton);
+    QCOMPARE(PathOf(tree()->currentItem()), QStringLiteral("10/绿/绿点@10管"));
+  }
+
+  // A search right after opening, when only the roots are made, meets the
+  // nodes of the whole tree whose texts hold a word, in the order of a walk
+  // over the fully made tree; so does the same search once every branch is
+  // made.
+  void searchFindsTheHitsOfTheWholeTree_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("colour groups and labels") << "红";
+    QTest::newRow("yarn names in small letters") << "b01";
+    QTest::newRow("across the parts of a name") << "1*Z捻";
+    QTest::newRow("nylon and direction") << "n1*s捻(逆";
+    QTest::newRow("label with its tube") << "@9管";
+    QTest::newRow("plain colour group") << "本色";
+    QTest::newRow("on every level") << "8";
+    QTest::newRow("two words") << "N9 黄";
+    QTest::newRow("no hit") << "紫";
+  }
+  void searchFindsTheHitsOfTheWholeTree() {
+    QFETCH(QString, text);
+    open(SearchCards());
+    const QStringList hits = searchHits(text);
+    const int made = MadeNodes(tree());
+    m_frame->MakeAllUsageNodes();
+    QStringList expected;
+    const QStringList words = SplitSearchWords(text);
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+      const QString nodeText = FoldAsciiCase((*it)->text(0));
+      if (std::any_of(words.begin(), words.end(),
+                      [&](const QString &word) { return nodeText.contains(FoldAsciiCase(word)); }))
+        expected.append(PathOf(*it));
+    }
+    QCOMPARE(expected.isEmpty(), text == QStringLiteral("紫"));
+    QCOMPARE(hits, expected);
+    QVERIFY(made < MadeNodes(tree()));
+    QCOMPARE(searchHits(text), expected);
+  }
+
+  // The tree puts its node texts together from the cards' UTF-8 bytes; they
+  // spell the yarns' texts of each level.
+  void nodeTextsFromUtf8() {
+    open(SearchCards());
+    int compared = 0;
+    for (int c = 0; c < TechCards().Count(); ++c)
+      for (int y = 0; y < 2; ++y) {
+        const TCoveredYarn *yarn = TechCards().At(c)->Yarn(y);
+        for (int level = 0; yarn && yarn->HasFlag() && level < kUsageLevels; ++level) {
+          std::string utf8;
+          QVERIFY(AppendUsageTextUtf8(utf8, *yarn, level));
+          QCOMPARE(QString::fromStdString(utf8), UsageText(*yarn, level));
+          ++compared;
+        }
+      }
+    QCOMPARE(compared, 16 * kUsageLevels);
   }
 
   // Clearing the only yarn under tube 9 removes the tube; clearing one of

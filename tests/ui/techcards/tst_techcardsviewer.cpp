@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -91,6 +91,7 @@ class TestTechCardsViewer : public QObject {
   std::unique_ptr<TModuleHost> m_host;
   QPointer<TfrmTechCardsViewer> m_frame;
   std::unique_ptr<QAbstractItemModelTester> m_modelTester;
+  std::unique_ptr<QAbstractItemModelTester> m_tableTester;
 
   template <class T = QLineEdit>
   T *child(const char *name) const {
@@ -100,7 +101,11 @@ class TestTechCardsViewer : public QObject {
   }
   QListView *list() const { return child<QListView>("lbxTechCards"); }
   QTreeWidget *tree() const { return child<QTreeWidget>("tvParams"); }
-  QTableWidget *vle() const { return child<QTableWidget>("vle"); }
+  QTableView *vle() const { return child<QTableView>("vle"); }
+  int tableRows() const { return vle()->model()->rowCount(); }
+  QString cell(int row, int column) const {
+    return vle()->model()->index(row, column).data().toString();
+  }
 
   QStringList listTexts() const {
     QStringList texts;
@@ -127,8 +132,7 @@ class TestTechCardsViewer : public QObject {
   // The value table as "name=value" lines.
   QStringList tableLines() const {
     QStringList lines;
-    for (int row = 0; row < vle()->rowCount(); ++row)
-      lines.append(vle()->item(row, 0)->text() + '=' + vle()->item(row, 1)->text());
+    for (int row = 0; row < tableRows(); ++row) lines.append(cell(row, 0) + '=' + cell(row, 1));
     return lines;
   }
   // The tree as indented lines, two spaces per level.
@@ -162,6 +166,8 @@ class TestTechCardsViewer : public QObject {
     QVERIFY(m_frame);
     m_modelTester = std::make_unique<QAbstractItemModelTester>(
         list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tableTester = std::make_unique<QAbstractItemModelTester>(
+        vle()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   }
 
  private slots:
@@ -189,6 +195,7 @@ class TestTechCardsViewer : public QObject {
   }
   void cleanup() {
     m_modelTester.reset();
+    m_tableTester.reset();
     AppModules().CloseAll();
     FreeProductionData();
     m_db.reset();
@@ -202,8 +209,11 @@ class TestTechCardsViewer : public QObject {
     QCOMPARE(header(), (QStringList{"GY-4", "作者4", "审核4", DateTimeToText(1700000004)}));
     QCOMPARE(treeLines(), (QStringList{"L004 所有参数", "  基本信息", "  上层包纱", "  下层包纱",
                                        "  工艺参数", "    牵伸", "    卷绕", "  质量要求"}));
-    // The root is selected and expanded with every descendant.
+    // The root is current and the one selected, expanded with every
+    // descendant.
     QCOMPARE(tree()->currentItem(), tree()->topLevelItem(0));
+    QCOMPARE(tree()->selectedItems(), QList<QTreeWidgetItem *>{tree()->topLevelItem(0)});
+    QVERIFY(tree()->topLevelItem(0)->isSelected());
     QVERIFY(node("工艺参数")->isExpanded());
     QCOMPARE(
         tableLines(),
@@ -211,8 +221,9 @@ class TestTechCardsViewer : public QObject {
                      "修改=" + DateTimeToText(1700000004), "基本信息.包纱批号=L004",
                      "基本信息.分层包覆=是", "上层包纱.锦纶批号=UP4", "下层包纱.锦纶批号=LOW4",
                      "工艺参数.牵伸.总牵伸=3.4", "工艺参数.卷绕.卷绕张力=12", "质量要求.强力=A"}));
-    QCOMPARE(vle()->horizontalHeaderItem(0)->text(), QStringLiteral("参数名称"));
-    QCOMPARE(vle()->horizontalHeaderItem(1)->text(), QStringLiteral("参数值"));
+    QCOMPARE(vle()->model()->columnCount(), 2);
+    QCOMPARE(vle()->model()->headerData(0, Qt::Horizontal), QStringLiteral("参数名称"));
+    QCOMPARE(vle()->model()->headerData(1, Qt::Horizontal), QStringLiteral("参数值"));
     QCOMPARE(vle()->horizontalHeader()->sectionSize(0), vle()->viewport()->width() / 2);
   }
 
@@ -243,7 +254,7 @@ class TestTechCardsViewer : public QObject {
     QCOMPARE(tableLines(), lines);
     // Back to the root: every parameter again.
     tree()->setCurrentItem(tree()->topLevelItem(0));
-    QCOMPARE(vle()->rowCount(), 11);
+    QCOMPARE(tableRows(), 11);
   }
 
   // Typed text turns upper case; any of the words finds a line. Found lines
@@ -277,9 +288,11 @@ class TestTechCardsViewer : public QObject {
     child("edSearchParam")->setText(QStringLiteral("M3 强力"));
     QTest::keyClick(child("edSearchParam"), Qt::Key_Return);
     QCOMPARE(m_frame->ParamSearcher()->Results(), (std::vector<int>{6, 9}));
-    QCOMPARE(vle()->currentRow(), 6);
+    QCOMPARE(vle()->currentIndex().row(), 6);
+    QVERIFY(vle()->selectionModel()->isRowSelected(6));
     QTest::mouseClick(child<QToolButton>("sbtSearchParamNext"), Qt::LeftButton);
-    QCOMPARE(vle()->currentRow(), 9);
+    QCOMPARE(vle()->currentIndex().row(), 9);
+    QCOMPARE(vle()->selectionModel()->selectedRows(), QModelIndexList{vle()->model()->index(9, 0)});
     QCOMPARE(child<QLabel>("lbSearchParamResult")->text(), QStringLiteral("共找到2个，当前第2个"));
     // A new group refills the table: the old results are dropped.
     tree()->setCurrentItem(node("质量要求"));
@@ -309,7 +322,7 @@ class TestTechCardsViewer : public QObject {
     QCOMPARE(selectedBatch(), QString());
     QCOMPARE(header(), QStringList(4, QString()));
     QCOMPARE(tree()->topLevelItemCount(), 0);
-    QCOMPARE(vle()->rowCount(), 0);
+    QCOMPARE(tableRows(), 0);
 
     selectBatch("C003");
     m_db->ExecErp("drop table ct_technology");
@@ -335,7 +348,7 @@ class TestTechCardsViewer : public QObject {
     m_db->ExecErp("delete from ct_technology where id = 1");
     TechCards().LoadAll();
     QCOMPARE(selectedBatch(), QString());
-    QCOMPARE(vle()->rowCount(), 0);
+    QCOMPARE(tableRows(), 0);
   }
 
   // Without dotted names the tree is the root alone, which lists every
