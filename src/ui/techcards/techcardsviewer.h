@@ -86,9 +86,6 @@ class TfrmTechCardsViewer : public TfrmModuleBase {
   std::unique_ptr<TStringsSearcher> m_paramSearcher;
   int m_reloadListener = 0;
   bool m_refreshing = false;
-  // Every parameter line of the card shown ("name=value"), read once for
-  // the tree and shown again whenever the root is selected.
-  QStringList m_allParamLines;
 };
 
 void registerTechCardsViewerModule();
