@@ -43,7 +43,6 @@ TTextRef TCardArena::Reserve(size_t size, size_t align) {
       throw std::length_error("card arena full");
     m_chunks.push_back(std::make_unique_for_overwrite<char[]>(chunkSize));
     m_chunkSize = chunkSize;
-    m_capacity += chunkSize;
     at = 0;
   }
   m_used = at + size;

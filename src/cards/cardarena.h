@@ -51,9 +51,6 @@ class TCardArena {
   // the arena.
   const quint32 *AddWords(std::span<const quint32> words);
 
-  // Bytes taken from the system.
-  size_t Capacity() const { return m_capacity; }
-
  private:
   static constexpr int kOffsetBits = 18;
   static constexpr quint32 kOffsetMask = (1u << kOffsetBits) - 1;
@@ -69,5 +66,4 @@ class TCardArena {
   std::vector<std::unique_ptr<char[]>> m_chunks;
   size_t m_used = 0;       // bytes used of the last chunk
   size_t m_chunkSize = 0;  // size of the last chunk
-  size_t m_capacity = 0;
 };

@@ -471,8 +471,6 @@ TTechCardBuilder::TTechCardBuilder(TTechCardParamDefs &defs, const TErpConfig *r
 
 TTechCardBuilder::~TTechCardBuilder() = default;
 
-const std::shared_ptr<TCardArena> &TTechCardBuilder::Arena() const { return d->arena; }
-
 void TTechCardBuilder::SetReadableAfterValues(size_t bytes) { d->readableAfterValues = bytes; }
 
 void TTechCardBuilder::SetColumns(const std::vector<std::string> &names) {

@@ -43,7 +43,6 @@ class TTechCardBuilder {
   std::unique_ptr<TTechCard> Build(const std::vector<std::string_view> &values);
   // The same into a card just made (by a TCardBlock).
   void BuildInto(TTechCard &card, const std::vector<std::string_view> &values);
-  const std::shared_ptr<TCardArena> &Arena() const;
 
  private:
   struct Impl;

@@ -27,7 +27,6 @@
 class TTextInterner {
  public:
   explicit TTextInterner(TCardArena &arena) : m_arena(&arena) {}
-  TCardArena &Arena() const { return *m_arena; }
 
   TTextRef Intern(quint32 channel, std::string_view text);
 

@@ -302,8 +302,10 @@ void TfrmTechCardsViewer::LocateSearchItem(TSearcher *searcher, int index) {
 }
 
 void TfrmTechCardsViewer::vleResize() {
-  // The value column stretches over the other half.
-  ui->vle->horizontalHeader()->resizeSection(0, ui->vle->viewport()->width() / 2);
+  // Name and value share the width: no horizontal scroll bar.
+  const int width = ui->vle->viewport()->width();
+  ui->vle->horizontalHeader()->resizeSection(0, width / 2);
+  ui->vle->horizontalHeader()->resizeSection(1, width - width / 2);
 }
 
 bool TfrmTechCardsViewer::eventFilter(QObject *watched, QEvent *event) {
