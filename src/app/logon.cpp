@@ -96,11 +96,15 @@ void TLogOnSequence::DataLoadCallback() {
   // However the load ends, the GUI's wait must end too; the failure itself
   // goes on to the connecting thread, which logs it.
   try {
-    if (!m_stopRequested) BFMachines().Load();
+    if (!m_stopRequested) {
+      BFMachines().Load();
+      m_machinesLoaded = !m_stopRequested;
+    }
     if (!m_stopRequested) {
       TechCards().LoadAll();
       // The flag module's first opening then finds the index ready.
       TechCards().PrepareFlagLabels();
+      m_cardsLoaded = !m_stopRequested;
     }
   } catch (const EKorvaneError &e) {
     finish(e.Message());
@@ -161,6 +165,37 @@ void TLogOnSequence::WaitForProductionData() {
     std::lock_guard lock(m_errorLock);
     failure = m_loadError;
   }
+  ShowLoadOutcome(failure);
+}
+
+// A start-up load that failed (a server down at start) is made again, on
+// the GUI thread, when a module that works on its data opens: only the
+// parts that failed, so nothing a module holds is freed.
+void TLogOnSequence::LoadMissingProductionData() {
+  if (m_machinesLoaded && m_cardsLoaded) return;
+  QString failure;
+  AppBusy(true);
+  try {
+    if (!m_machinesLoaded) {
+      BFMachines().LoadAgain();
+      m_machinesLoaded = true;
+    }
+    if (!m_cardsLoaded && TechCards().MayReload()) {
+      TechCards().LoadAll();
+      TechCards().PrepareFlagLabels();
+      m_cardsLoaded = true;
+    }
+  } catch (const EKorvaneError &e) {
+    failure = e.Message();
+  } catch (const std::exception &e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  AppBusy(false);
+  if (!failure.isEmpty()) LogError(Format(LoadFailedMessage, {failure}));
+  ShowLoadOutcome(failure);
+}
+
+void TLogOnSequence::ShowLoadOutcome(const QString &failure) {
   if (!failure.isEmpty()) {
     m_main.SetStatusText(LoadFailedStatus);
     ShowMessage(Format(LoadFailedMessage, {failure}), MsgIcon::Error);
@@ -258,6 +293,7 @@ void TLogOnSequence::sbtLogOffClick() { PostUserMessage(&m_main, UM_LOG_OFF, 0);
 void TLogOnSequence::ModuleButtonClick(int index) {
   // Modules work on the production data: not before it is loaded.
   if (!m_dataLoaded.IsSet()) return;
+  if (AppModules().ModuleClasses().value(index).needsProductionData) LoadMissingProductionData();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     AppModules().ShowModule(index);

@@ -7,7 +7,8 @@
 //
 // Module buttons are enabled, and modules opened, only after the
 // production data has been loaded (the lists have no lock while the loader
-// fills them); a failed load still ends the wait, with a message.
+// fills them); a failed load still ends the wait, with a message, and is
+// made again when a module that needs the data is opened.
 #include "core/manualevent.h"
 #include "users/userlogin.h"
 
@@ -51,6 +52,9 @@ class TLogOnSequence : public QObject {
 
  private:
   void WaitForProductionData();
+  void LoadMissingProductionData();
+  // The status line and, for a failure, the message box of a load.
+  void ShowLoadOutcome(const QString &failure);
   void EnableModules();
   void IdleTimerTimeout();
   void sbtLogOffClick();
@@ -63,6 +67,10 @@ class TLogOnSequence : public QObject {
   // Set before each looks at the other, so a stop never misses a load.
   std::atomic<bool> m_loadRunning{false};
   std::atomic<bool> m_stopRequested{false};
+  // Which parts of the production data a load has read (the start-up
+  // loader sets them before DataLoaded, the GUI thread after a retry).
+  std::atomic<bool> m_machinesLoaded{false};
+  std::atomic<bool> m_cardsLoaded{false};
   std::mutex m_errorLock;
   QString m_loadError;  // why the production-data load failed; empty when it did not
   QPointer<TdlgUserLogin> m_loginDialog;

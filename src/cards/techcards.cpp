@@ -124,6 +124,24 @@ void TTechCards::RemoveReloadListener(int id) {
   std::erase_if(m_reloadListeners, [id](const auto &entry) { return entry.first == id; });
 }
 
+int TTechCards::AddReloadGuard(std::function<bool()> mayDropChanges) {
+  m_reloadGuards.emplace_back(++m_nextListenerId, std::move(mayDropChanges));
+  return m_nextListenerId;
+}
+
+void TTechCards::RemoveReloadGuard(int id) {
+  std::erase_if(m_reloadGuards, [id](const auto &entry) { return entry.first == id; });
+}
+
+bool TTechCards::MayReload() const {
+  // A guard's question runs an event loop: a copy, so a guard added or
+  // removed meanwhile cannot upset the walk (frames are freed only later).
+  const auto guards = m_reloadGuards;
+  for (const auto &guard : guards)
+    if (!guard.second()) return false;
+  return true;
+}
+
 TTechCard *TTechCards::AddCard(std::unique_ptr<TTechCard> card) {
   Adopt(*card, ++m_appendKey);
   m_cards.push_back(card.get());

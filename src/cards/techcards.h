@@ -52,6 +52,15 @@ class TTechCards {
   // the listener again; a listener must be removed before it goes.
   int AddReloadListener(std::function<void()> listener);
   void RemoveReloadListener(int id);
+  // Holders of unsaved changes to cards (a module's pending flags) are asked
+  // before a reload would drop them: a guard returns false to keep them,
+  // which cancels the reload. Every caller of LoadAll on the GUI thread asks
+  // MayReload first; guards run there and may ask the user.
+  int AddReloadGuard(std::function<bool()> mayDropChanges);
+  void RemoveReloadGuard(int id);
+  // True when every guard lets its changes go (each asked at most once,
+  // in the order they were added, until one refuses).
+  bool MayReload() const;
   // Ends a running LoadAll before its next row; every later LoadAll only
   // empties the list. Thread-safe.
   void StopLoading() { m_stop.Signal(); }
@@ -135,6 +144,7 @@ class TTechCards {
   quint64 m_reloadCount = 0;
   int m_nextListenerId = 0;
   std::vector<std::pair<int, std::function<void()>>> m_reloadListeners;
+  std::vector<std::pair<int, std::function<bool()>>> m_reloadGuards;
 };
 
 TTechCards &TechCards();

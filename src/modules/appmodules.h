@@ -33,6 +33,8 @@ struct TModuleClass {
   QString privileges;  // comma list, the module's own privilege first
   QString iconName;
   std::function<TfrmModuleBase *(QWidget *parent)> create;
+  // The module works on the start-up load's machines and cards.
+  bool needsProductionData = true;
 
   // The privilege needed to open the module: the text before the first
   // comma of the list (the whole list when it has none, or when the comma
@@ -48,7 +50,8 @@ TModuleClass ModuleClassOf() {
                       T::ModuleCaption(),
                       T::ModulePrivileges(),
                       T::ModuleIconName(),
-                      [](QWidget *parent) -> TfrmModuleBase * { return new T(parent); }};
+                      [](QWidget *parent) -> TfrmModuleBase * { return new T(parent); },
+                      T::NeedsProductionData()};
 }
 
 class TAppModules : public QObject {

@@ -11,6 +11,8 @@
 //   static QString ModuleCaption();     button caption, title, privilege prefix
 //   static QString ModulePrivileges();  comma list, its own privilege first
 //   static QString ModuleIconName();    PNG resource of its button
+// and may hide NeedsProductionData (true here: the machines and cards that
+// the start-up load reads) with its own.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -28,6 +30,7 @@ class TfrmModuleBase : public QWidget {
   ~TfrmModuleBase() override;
 
   QString Caption() const;  // the title text
+  static bool NeedsProductionData() { return true; }
   bool Loaded() const { return m_loaded; }
 
   // Loads the images of the module's buttons. A virtual call from the base

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 
 #include "core/format.h"
@@ -54,12 +55,25 @@ QString TBFMachines::WorkshopOf(const QString &machineNum) {
 
 void TBFMachines::Load() {
   m_machines.clear();
+  Read({});
+}
+
+// Plans point at the machines of the list (those a plan added from the ERP
+// too), so a load after a failed one keeps them as they are.
+void TBFMachines::LoadAgain() {
+  QSet<QString> kept;
+  for (const auto &machine : m_machines) kept.insert(machine->MachineNum);
+  Read(kept);
+}
+
+void TBFMachines::Read(const QSet<QString> &kept) {
   {
     auto query = fmDM().NewAppQuery();
     query->SetSQL(kSelectMachines);
     query->SetText("machine_class", kCoveringClass);
     query->Open();
     for (; !query->Eof() && !m_stop.IsSignalled(); query->Next()) {
+      if (kept.contains(query->AsString(0))) continue;
       auto machine = std::make_unique<TBFMachine>();
       machine->MachineNum = query->AsString(0);
       machine->Position = query->AsString(1);

@@ -6,6 +6,7 @@
 // TBFMachines owns its machines. Load runs on the start-up loader thread
 // (its own connections) while StopLoading may come from the GUI thread;
 // everything else runs on the GUI thread.
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -32,6 +33,9 @@ class TBFMachines {
   // warning per machine). Stops before the next row once StopLoading
   // has been called.
   void Load();
+  // Reads the list again after a failed Load, keeping every machine already
+  // in it (plans point at them) and appending those it lacks.
+  void LoadAgain();
   void StopLoading() { m_stop.Signal(); }
 
   // The first machine whose number equals machineNum exactly, or null.
@@ -53,6 +57,8 @@ class TBFMachines {
   static QString WorkshopOf(const QString &machineNum);
 
  private:
+  // The rows of both tables, but the machines numbered in kept.
+  void Read(const QSet<QString> &kept);
   static bool FindStored(TTransaction &transaction, TBFMachine &machine);
   static bool InsertFromErp(TTransaction &transaction, TBFMachine &machine, const QString &erpType);
 

@@ -95,6 +95,13 @@ void TPlanSheet::TakePlanState(const TBFPlan &bfPlan) {
   printTime = Now();
 }
 
+void TPlanSheet::FollowPrintedPlan(const TBFPlan &bfPlan, QStringList &programLines) {
+  changedAfterPrint = bfPlan.ChangedAfterPrint();
+  const QStringList now = TLTPlanRows::RemarkLinesOf(bfPlan);
+  if (remarkLines == programLines) remarkLines = now;
+  programLines = now;
+}
+
 void TPlanSheet::AddRow(const TLTPlanRow &row, const QString &note, const QString &coveredYarns) {
   Row line;
   for (int c = lcTwistSpec; c < lcColumnCount; ++c) line.cells[size_t(c)] = row.Cell(c);

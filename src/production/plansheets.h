@@ -76,6 +76,11 @@ class TPlanSheet : public TSheetSource {
   void AddRow(const TLTPlanRow &row, const QString &note, const QString &coveredYarns);
   // The summary line from the rows' totals.
   void TakeSums(const TLTPlanRows &planRows);
+  // After a recorded print the plan is current again: the change mark
+  // follows it, and so do the remark lines while they are still the ones the
+  // program wrote (programLines, renewed here); a remark the user edited
+  // stays as typed.
+  void FollowPrintedPlan(const TBFPlan &bfPlan, QStringList &programLines);
 
   // "yyyy年MM月dd日～dd日<dept>络筒生产计划": the day before and the plan day.
   static QString TitleFor(const QDate &planDate, const QString &deptName);

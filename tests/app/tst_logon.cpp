@@ -15,6 +15,7 @@
 #include "app/mainwindow.h"
 #include "app/modulelist.h"
 #include "app/statusbar.h"
+#include "cards/techcards.h"
 #include "core/runlog.h"
 #include "data/dm.h"
 #include "data/messages.h"
@@ -141,6 +142,44 @@ class TestLogOn : public QObject {
     QVERIFY(!moduleButton(*m_main, 3)->isEnabled());
     QTRY_VERIFY(
         RunLogLines().join('\n').contains(QStringLiteral("数据库连接后调用回调函数失败：")));
+  }
+
+  // The start-up load fails (the ERP's machine table out of reach); opening
+  // 我的帐户 needs no production data and loads nothing, opening 络筒计划
+  // loads again: with the table still away the user is told again, with it
+  // back the cards are read and the status line is the normal one.
+  void aFailedLoadIsMadeAgainWhenAModuleNeedsIt_data() {
+    QTest::addColumn<bool>("backInTime");
+    QTest::newRow("still failing") << false;
+    QTest::newRow("back again") << true;
+  }
+  void aFailedLoadIsMadeAgainWhenAModuleNeedsIt() {
+    QFETCH(bool, backInTime);
+    m_db->ExecErp(QStringLiteral("insert into ct_technology(id, number, batch_num, updated_at, "
+                                 "parameters_json) values (1, 'GY-1', 'B001', 1000, '{}')"));
+    m_db->ExecErp(QStringLiteral("rename table ct_machine to ct_machine_away"));
+    TMessageResponder boxes;
+    TLoginResponder login([](TdlgUserLogin &d) { typeLogin(d, QStringLiteral("leader")); });
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.requests.isEmpty(), 30000);
+    QTRY_VERIFY(moduleButton(*m_main, 3)->isEnabled());
+    if (backInTime)
+      m_db->ExecErp(QStringLiteral("rename table ct_machine_away to ct_machine"));
+
+    moduleButton(*m_main, 0)->click();  // 我的帐户
+    QCOMPARE(boxes.requests.size(), 1);
+    moduleButton(*m_main, 3)->click();  // 络筒计划
+    const QString failed = QStringLiteral("生产系统数据加载失败：");
+    QVERIFY(boxes.requests.first().text.startsWith(failed));
+    if (backInTime) {
+      for (const MessageRequest &box : boxes.requests.mid(1))
+        QVERIFY2(!box.text.startsWith(failed), qPrintable(box.text));
+      QCOMPARE(TechCards().Count(), 1);
+      QVERIFY(!m_main->StatusBar()->Failed());
+    } else {
+      QCOMPARE(boxes.requests.value(1).text.left(failed.size()), failed);
+      QVERIFY(m_main->StatusBar()->Failed());
+    }
   }
 
   void logOffByButtonThenCancelKeepsTheUser() {

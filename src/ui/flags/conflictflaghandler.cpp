@@ -241,7 +241,9 @@ void TdlgConflictNylonTubeFlagHandler::ReloadConflicts() {
   lbxAppliedCy->clear();
   m_slots.Clear();
   try {
-    TechCards().LoadAll();
+    // Kept when the user keeps the flag module's pending rows: the changes
+    // made here are in the list already, the lines are rebuilt from it.
+    if (TechCards().MayReload()) TechCards().LoadAll();
   } catch (const std::exception &e) {
     // The list kept its cards; the lines are rebuilt from them.
     ShowMessage(QString::fromUtf8(e.what()), MsgIcon::Error);

@@ -46,6 +46,8 @@ const QString kNeverAssigned = QStringLiteral("<未曾指定>");
 const QString kNoFlag = QStringLiteral("无");
 const QString kResumedMark = QStringLiteral("是");
 const QString kLineBreak = QStringLiteral("\r\n");
+const QString kDropPendingQuestion =
+    QStringLiteral("铝管标识有尚未保存的修改（指定的标识或复产标记），重新加载工艺单将放弃这些修改。\r\n是否放弃并继续？");
 
 // No-flag grid columns (0 is the row number).
 enum { ColNumber, ColCard, ColYarn, ColTube, ColNylon, ColLatest, ColAssigned };
@@ -169,14 +171,19 @@ TfrmNylonTubeFlagManager::TfrmNylonTubeFlagManager(QWidget *parent)
   EnableNoFlagButtons(false);
   EnableOutdatedButtons(false);
 
-  // A reload (the conflict handler's) frees every card the rows and nodes
-  // stand for; drop them at once so nothing paints from a freed card.
-  m_reloadListener = TechCards().AddReloadListener([this] { DropCardReferences(); });
+  // A reload (the conflict handler's, the card viewer's) frees every card
+  // the rows and nodes stand for: they are dropped at once so nothing
+  // paints from a freed card, and the new list is shown now or when the
+  // frame is shown again. Pending assignments and resume marks go only
+  // when the user lets them go before the reload.
+  m_reloadListener = TechCards().AddReloadListener([this] { OnCardsReloaded(); });
+  m_reloadGuard = TechCards().AddReloadGuard([this] { return MayDropPendingChanges(); });
   TfrmNylonTubeFlagManager::LoadButtonGlyphs();
 }
 
 TfrmNylonTubeFlagManager::~TfrmNylonTubeFlagManager() {
   TechCards().RemoveReloadListener(m_reloadListener);
+  TechCards().RemoveReloadGuard(m_reloadGuard);
 }
 
 QString TfrmNylonTubeFlagManager::ModuleCaption() { return kCaption; }
@@ -214,11 +221,34 @@ void TfrmNylonTubeFlagManager::SetUpGrid(QTableWidget *grid, const int *widths,
 // ---- whole screen ----
 
 void TfrmNylonTubeFlagManager::RefreshAll() {
+  m_cardsReplaced = false;
   ClearTreeSearch();
   UpdateConflictPanel();
   BuildUsageTree(QString());
   FillNoFlagGrid();
   FillOutdatedGrid();
+}
+
+void TfrmNylonTubeFlagManager::OnCardsReloaded() {
+  if (isVisible() && Loaded()) return RefreshAll();
+  DropCardReferences();
+  m_cardsReplaced = true;
+}
+
+void TfrmNylonTubeFlagManager::showEvent(QShowEvent *event) {
+  TfrmModuleBase::showEvent(event);
+  if (m_cardsReplaced && Loaded()) RefreshAll();
+}
+
+bool TfrmNylonTubeFlagManager::MayDropPendingChanges() {
+  if (!AnyRowChanged() && !AnyRowResumed()) return true;
+  if (ShowMessage(kDropPendingQuestion, MsgIcon::Question, int(MsgButton::Yes) | int(MsgButton::No),
+                  MsgButton::No) != MsgButton::Yes)
+    return false;
+  // Let go at once: a second reload of the same action asks no more.
+  sbtDiscardNylonTubeFlagClick();
+  sbtDiscardOutdatedFlagClick();
+  return true;
 }
 
 void TfrmNylonTubeFlagManager::DropCardReferences() {
@@ -377,6 +407,9 @@ void TfrmNylonTubeFlagManager::miMarkCyOutdatedClick() {
 }
 
 void TfrmNylonTubeFlagManager::pnConflictNylonFlagClick() {
+  // The handler reloads the list after its changes and the frame is
+  // rebuilt after it: pending rows would be lost either way.
+  if (!TechCards().MayReload()) return;
   {
     TdlgConflictNylonTubeFlagHandler handler;
     handler.exec();

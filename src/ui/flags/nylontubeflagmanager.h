@@ -84,6 +84,7 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
  private:
   void SetUpGrid(QTableWidget *grid, const int *widths, const QList<int> &centred);
@@ -118,6 +119,10 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
   bool NoFlagDeleteKey();
   // Drops every row and node (their cards are gone with a reload).
   void DropCardReferences();
+  void OnCardsReloaded();
+  // The reload guard: true when nothing is pending, or the user lets the
+  // pending rows go (they are discarded then).
+  bool MayDropPendingChanges();
   QTreeWidgetItem *SelectedYarnNode() const;
 
   std::unique_ptr<Ui::frmNylonTubeFlagManager> ui;
@@ -129,6 +134,10 @@ class TfrmNylonTubeFlagManager : public TfrmModuleBase {
   TCardSlots m_noFlagSlots;
   TCardSlots m_outdatedSlots;
   int m_reloadListener = 0;
+  int m_reloadGuard = 0;
+  // The card list was replaced while the frame was hidden: rebuilt when
+  // shown.
+  bool m_cardsReplaced = false;
   bool m_saving = false;  // a save walk runs
 };
 

@@ -50,6 +50,7 @@ const QString kPeriodEndFormat = QStringLiteral("～dd日");
 const QString kWorkshopSuffix = QStringLiteral("\\络筒车间");
 const QString kNoPlanRow = QStringLiteral("Row[%d]没有对应的络筒计划");
 const QString kEmptyBFPlan = QStringLiteral("当前开机计划是空的，不能打印");
+const QString kDeptWithoutPlan = QStringLiteral("%s没有计划开机的包覆机，不能打印");
 const QString kEmptyLTPlan = QStringLiteral("计划是空的，不能打印");
 // Attendance is recorded per workshop: a print needs the department.
 const QString kChooseDept = QStringLiteral("请先在左边选择部门，再打印");
@@ -312,10 +313,14 @@ void TfrmLTPlanManager::LoadData() {
   }
   QTreeWidgetItem *node = FindNodeByPath(*ui->tvDepts, AppConfig().GetValue(kDeptKey), "/");
   if (!node) node = ui->tvDepts->topLevelItem(0);
-  if (node)
-    ui->tvDepts->setCurrentItem(node);  // its selection change refreshes the view
-  else
-    RefreshView();
+  if (!node) return RefreshView();
+  // A first opening retried after a failed load finds the node current
+  // already, without a selection change: the view is refreshed either way.
+  {
+    const QSignalBlocker quiet(ui->tvDepts);
+    ui->tvDepts->setCurrentItem(node);
+  }
+  tvDeptsSelectionChanged(ui->tvDepts);
 }
 
 void TfrmLTPlanManager::dtpPlanDateChange(QObject *sender) {
@@ -576,8 +581,18 @@ void TfrmLTPlanManager::FillLTPlan() {
   ui->lbFlagConflict->setVisible(m_ltRows && m_ltRows->HasConflict());
   FillLTPlanGrid(*ui->sgLTPlan, m_ltRows.get());
   FillLTPlanSum(*ui->sgLTPlanSum, m_ltRows.get());
-  ui->mmLTPlanRemark->setPlainText(m_ltRows ? m_ltRows->RemarkLines().join(QLatin1Char('\n'))
-                                            : QString());
+  m_programRemark = m_ltRows ? m_ltRows->RemarkLines() : QStringList();
+  SetRemarkLines(m_programRemark);
+}
+
+QStringList TfrmLTPlanManager::RemarkLines() const {
+  QStringList lines = ui->mmLTPlanRemark->toPlainText().split(QLatin1Char('\n'));
+  if (lines == QStringList{QString()}) lines.clear();
+  return lines;
+}
+
+void TfrmLTPlanManager::SetRemarkLines(const QStringList &lines) {
+  ui->mmLTPlanRemark->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void TfrmLTPlanManager::LoadAttendance() {
@@ -649,8 +664,7 @@ TPlanSheet TfrmLTPlanManager::ShownPlanSheet() const {
   for (const TLTPlanSheetRow &shown : LTPlanSheetRows())
     sheet.AddRow(*shown.Row, shown.Note, CoveredYarnsText(*shown.Row->Item, false));
   sheet.TakeSums(*m_ltRows);
-  sheet.remarkLines = ui->mmLTPlanRemark->toPlainText().split(QLatin1Char('\n'));
-  if (sheet.remarkLines == QStringList{QString()}) sheet.remarkLines.clear();
+  sheet.remarkLines = RemarkLines();
   for (int k = 0; k < TAttendancePanel::kShiftCount; ++k) {
     sheet.leaders[size_t(k)] = m_attendance->Shift(k).leader->currentText();
     sheet.headCounts[size_t(k)] = m_attendance->Shift(k).headCount->text();
@@ -670,8 +684,16 @@ void TfrmLTPlanManager::sbtPrintLTPlanClick() {
     return;
   }
   if (!ValidateAttendance()) return;
-  if (PreviewPlanSheet(ShownPlanSheet(), *m_bfPlan, *m_ltPlan, LTWorkshopName(), this))
-    ShowPrintStatus();
+  const TPlanSheet shown = ShownPlanSheet();
+  QStringList programRemark = m_programRemark;
+  if (!PreviewPlanSheet(shown, *m_bfPlan, *m_ltPlan, LTWorkshopName(), programRemark, this))
+    return;
+  ShowPrintStatus();
+  // The memo's change notice follows the printed plan unless the user
+  // wrote the memo.
+  if (shown.remarkLines == m_programRemark)
+    SetRemarkLines(programRemark);
+  m_programRemark = programRemark;
 }
 
 // The tube sheet covers the whole day's plan as loaded (any department), in
@@ -682,8 +704,12 @@ void TfrmLTPlanManager::sbtPrintNylonTubesSwapClick() {
   QList<int> order;
   for (int r = 0; r < ui->sgBFPlan->rowCount(); ++r)
     if (const int index = RowIndexOf(*ui->sgBFPlan, r); index >= 0) order.append(index);
-  if (!plans || !m_bfPlan->Exists() || plans->Count() == 0 || !m_bfRows || order.isEmpty()) {
+  if (!plans || !m_bfPlan->Exists() || plans->Count() == 0 || !m_bfRows) {
     ShowMessage(kEmptyBFPlan, MsgIcon::Information);
+    return;
+  }
+  if (order.isEmpty()) {
+    ShowMessage(Format(kDeptWithoutPlan, {SelectedDeptName()}), MsgIcon::Information);
     return;
   }
   PreviewTubeSheet(TTubeSheet::FromRows(*m_bfPlan, *m_bfRows, SelectedDeptName(), order), this);

@@ -14,6 +14,7 @@
 // again before the plans are used.
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "modules/modulebase.h"
@@ -128,6 +129,9 @@ class TfrmLTPlanManager : public TfrmModuleBase {
   void CommitNoteEditor();
   QDate PlanDate() const;
   TPlanSheet ShownPlanSheet() const;
+  // The remark memo as lines (none when it is empty).
+  QStringList RemarkLines() const;
+  void SetRemarkLines(const QStringList &lines);
 
   std::unique_ptr<Ui::frmLTPlanManager> ui;
   std::unique_ptr<TBFPlan> m_bfPlan;
@@ -135,6 +139,9 @@ class TfrmLTPlanManager : public TfrmModuleBase {
   std::unique_ptr<TBFPlanRows> m_bfRows;
   std::unique_ptr<TNylonSummary> m_summary;
   std::unique_ptr<TLTPlanRows> m_ltRows;
+  // The remark lines the program last wrote into the memo: while the memo
+  // still holds them, a print renews them.
+  QStringList m_programRemark;
   std::unique_ptr<TStringGridSearcher> m_searcher;
   std::unique_ptr<TAttendancePanel> m_attendance;
   int m_bfErrorCount = 0;

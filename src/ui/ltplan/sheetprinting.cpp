@@ -61,7 +61,7 @@ std::optional<TReportLayout> Layout(const QString &templateName, const QString &
 }  // namespace
 
 bool PreviewPlanSheet(const TPlanSheet &shown, TBFPlan &bfPlan, TLTPlan &ltPlan,
-                      const QString &workshop, QWidget *parent) {
+                      const QString &workshop, QStringList &programRemark, QWidget *parent) {
   const std::optional<TReportLayout> layout = Layout(TPlanSheet::kTemplateName, PlanSheetFile());
   if (!layout) return false;
   TPlanSheet sheet = shown;
@@ -93,8 +93,10 @@ bool PreviewPlanSheet(const TPlanSheet &shown, TBFPlan &bfPlan, TLTPlan &ltPlan,
       ShowMessage(e.Message(), MsgIcon::Error);
       return false;
     }
-    // The preview now shows the sheet as printed, with its number.
+    // The preview now shows the sheet as printed, with its number; a next
+    // print from it tells the plan's state after this one.
     sheet = printed;
+    sheet.FollowPrintedPlan(bfPlan, programRemark);
     report = TSheetReport::ForPlan(sheet, *layout);
     report->Prepare();
     recorded = true;

@@ -187,6 +187,8 @@ void TfrmTechCardsViewer::SelectRow(int row) {
 }
 
 void TfrmTechCardsViewer::sbtRefreshTechCardsClick() {
+  // Another module's unsaved card changes are kept when the user says so.
+  if (!m_cards.MayReload()) return;
   const QString remembered = m_listModel->BatchNum(SelectedRow());
   // Nothing may point into the list while it is read again.
   ClearList();

@@ -22,6 +22,7 @@ class TfrmMyAccount : public TfrmModuleBase {
   static QString ModuleCaption();
   static QString ModulePrivileges();
   static QString ModuleIconName();
+  static bool NeedsProductionData() { return false; }
 
   void LoadButtonGlyphs() override;
   void LoadData() override;

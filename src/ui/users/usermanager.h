@@ -26,6 +26,7 @@ class TfrmUserManager : public TfrmModuleBase {
   static QString ModuleCaption();
   static QString ModulePrivileges();
   static QString ModuleIconName();
+  static bool NeedsProductionData() { return false; }
 
   void LoadData() override;
   // While creating or editing, the card number goes into "卡号".

@@ -18,6 +18,7 @@
 #include "cards/techcards.h"
 #include "flagtest.h"
 #include "gui/busy.h"
+#include "modules/appmodules.h"
 #include "modules/searchwords.h"
 #include "support/windowinput.h"
 #include "ui/flags/nylontubeflagmaker.h"
@@ -593,6 +594,53 @@ class TestFlagManager : public QObject {
     QCOMPARE(m_world->Stored(1, "p_outdated"), QStringLiteral("1"));
     QCOMPARE(Column(outdated(), 2), (QStringList{"B006", "B005", "B001"}));
     QVERIFY(panel()->isHidden());
+  }
+
+  // 工艺参数's 刷新列表 while this module has pending rows: the user is asked
+  // first; yes drops them and the module shows the new list when it is
+  // shown again (a card added in the ERP meanwhile, the conflict panel's
+  // new count), no keeps the old list and every pending row.
+  void reloadElsewhereAsksForPendingRows_data() {
+    QTest::addColumn<bool>("assignFlag");
+    QTest::addColumn<bool>("markResumed");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("nothing pending") << false << false << false;
+    QTest::newRow("flag, yes") << true << false << true;
+    QTest::newRow("flag, no") << true << false << false;
+    QTest::newRow("resume mark, yes") << false << true << true;
+    QTest::newRow("resume mark, no") << false << true << false;
+  }
+  void reloadElsewhereAsksForPendingRows() {
+    QFETCH(bool, assignFlag);
+    QFETCH(bool, markResumed);
+    QFETCH(bool, yes);
+    open(DemoCards());
+    if (assignFlag) assign("B004*S捻", "橙五星");
+    if (markResumed) doubleClick(outdated(), 0, 2);
+    m_world->db.ExecErp(CardSql({20, "9", "N20", "绿点"}));
+    const quint64 reloads = TechCards().ReloadCount();
+    m_world->responder.SetAnswer(yes ? MsgButton::Yes : MsgButton::No);
+
+    AppModules().ShowModuleClass(QStringLiteral("TfrmTechCardsViewer"));
+    QVERIFY(m_frame->isHidden());
+    QTest::mouseClick(AppModules().ActiveModule()->findChild<QToolButton *>("sbtRefreshTechCards"),
+                      Qt::LeftButton);
+    AppModules().ShowModuleClass(QStringLiteral("TfrmNylonTubeFlagManager"));
+    QVERIFY(m_frame->isVisible());
+
+    const bool pending = assignFlag || markResumed;
+    QCOMPARE(m_world->responder.requests.size(), pending ? 1 : 0);
+    const bool reloaded = !pending || yes;
+    QCOMPARE(TechCards().ReloadCount(), reloads + (reloaded ? 1 : 0));
+    QCOMPARE(bool(NodeAt(tree(), {"9", "绿", "绿点@9管", "N20*S捻(逆时针↺)"})), reloaded);
+    QCOMPARE(panel()->text(), reloaded ? QStringLiteral("2个铝管标识有冲突，点击这里手工处理")
+                                       : QStringLiteral("1个铝管标识有冲突，点击这里手工处理"));
+    QStringList noFlagYarns = Column(noFlag(), 2);
+    noFlagYarns.sort();
+    QCOMPARE(noFlagYarns, (QStringList{"B003*S捻", "B003*Z捻", "B004*S捻"}));
+    QCOMPARE(m_frame->RowChanged(rowOfYarn("B004*S捻")), assignFlag && !reloaded);
+    QCOMPARE(Column(outdated(), 7).contains(QStringLiteral("是")), markResumed && !reloaded);
+    QVERIFY(m_frame->NoFlagRowYarn(0) && m_frame->OutdatedRowCard(0));
   }
 };
 

@@ -116,6 +116,29 @@ class TestLTPlanManager : public TPlanScreenTest {
     FreeProductionData();
   }
 
+  // A first opening that failed (the attendance table out of reach) and
+  // its retry once the table is back: the retry shows the day as loaded
+  // then, although the department node was current already.
+  void aRetriedFirstOpeningShowsTheDay() {
+    TMessageResponder boxes;
+    const QDateTime eve(m_day->date.addDays(-1), QTime(8, 0));
+    SetClockForTests([eve] { return eve; });
+    AppConfig().SetValue(kDeptKey, QStringLiteral("总部"));
+    m_day->db.ExecApp("rename table attendance_master to attendance_master_away");
+    m_screen = std::make_unique<TPlanScreen>();
+    QVERIFY_THROWS_EXCEPTION(std::exception, m_screen->Open());
+    m_frame = m_screen->frame;
+    m_day->db.ExecApp("rename table attendance_master_away to attendance_master");
+    m_day->DeleteDetail(6);  // BF106 leaves the plan meanwhile
+
+    m_frame->LoadData();
+    SetClockForTests(nullptr);
+    QCOMPARE(m_frame->BFPlan()->Date(), m_day->date);
+    const QStringList shown = ColumnTexts(*grid("sgBFPlan"), 0);
+    QCOMPARE(shown.size(), int(m_frame->BFPlanRows()->Rows().size()));
+    QVERIFY2(shown.contains("BF101") && !shown.contains("BF106"), qPrintable(shown.join(',')));
+  }
+
   // Each grid shows its row list cell for cell, numbered by the vertical
   // header; the items carry the row index and flags the delegates paint by.
   void gridsShowTheRowLists() {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -30,6 +31,7 @@
 #include "production/tst_bfplanfixture.h"
 #include "support/apptest.h"
 #include "support/printqueue.h"
+#include "ui/ltplan/depttree.h"
 #include "ui/ltplan/ltplanmanager.h"
 
 namespace {
@@ -136,6 +138,20 @@ class TestLTPlanPrinting : public TPlanScreenTest {
     QCOMPARE(boxes.requests[before].icon, MsgIcon::Information);
     QCOMPARE(boxes.requests[before + 1].text, QStringLiteral("计划是空的，不能打印"));
     QCOMPARE(boxes.requests[before + 1].icon, MsgIcon::None);
+  }
+
+  // A day with a plan, a department without a planned machine: the tube
+  // sheet's refusal names the department rather than calling the plan empty.
+  void aDepartmentWithoutPlannedMachinesIsNotPrinted() {
+    ThreeMachineDay(*m_day);
+    TMessageResponder boxes;
+    OpenOnDay();
+    auto *tree = child<QTreeWidget>("tvDepts");
+    tree->setCurrentItem(FindNodeByPath(*tree, QStringLiteral("总部/五,六车间络筒区"), "/"));
+    click("sbtBFPlan");
+    click("sbtPrintNylonTubesSwap");
+    QCOMPARE(boxes.requests.size(), 1);
+    QCOMPARE(boxes.requests[0].text, QStringLiteral("五,六车间络筒区没有计划开机的包覆机，不能打印"));
   }
 
   // The printed rows follow the grid's sorted order with the note as edited
@@ -254,6 +270,60 @@ class TestLTPlanPrinting : public TPlanScreenTest {
     const QString job = JobText(before);
     QVERIFY2(job.contains(day + QStringLiteral(" 10:45")), qPrintable(job));
     QVERIFY(!exported.contains(QStringLiteral("08:00")) && !job.contains(QStringLiteral("08:00")));
+  }
+
+  // A plan changed since its last print, printed twice from one preview
+  // that stays open: the first sheet carries the change notice and the
+  // change lines, the second neither, since the first print made the plan
+  // current. A remark the user wrote is printed as typed both times.
+  void aSecondPrintFromOnePreviewFollowsThePlan_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("the program's remark") << QString();
+    QTest::newRow("the user's remark") << QStringLiteral("白班先上BF102");
+  }
+  void aSecondPrintFromOnePreviewFollowsThePlan() {
+    QFETCH(QString, typed);
+    ThreeMachineDay(*m_day);
+    AppConfig().SetValue("打印后关闭预览", "否");
+    TMessageResponder boxes;
+    OpenOnDay();
+    m_frame->BFPlan()->MarkPrinted();
+    m_day->db.ExecErp("update ct_plan_detail set plan_action_technology_id=1 where machine_id=102");
+    click("sbtNextDay");
+    click("sbtPriorDay");
+    QVERIFY(m_frame->BFPlan()->ChangedAfterPrint());
+    click("sbtLTPlan");
+    fillAttendance();
+    auto *memo = child<QPlainTextEdit>("mmLTPlanRemark");
+    QVERIFY(memo->toPlainText().startsWith(QStringLiteral("自上次打印后")));
+    // As pdftotext gives it back (full-width punctuation folded).
+    const QString changeLine =
+        memo->toPlainText().section('\n', 0, 0).normalized(QString::NormalizationForm_KC);
+    if (!typed.isEmpty()) memo->setPlainText(typed);
+    const int before = int(PrintQueueJobs().size());
+
+    WhenPreviewOpens([](QDialog &preview) {
+      ClickPrint(preview);
+      ClickPrint(preview);
+    });
+    click("sbtPrintLTPlan");
+
+    QVERIFY2(boxes.requests.isEmpty(), qPrintable(boxes.requests.value(0).text));
+    const QString first = JobText(before);
+    const QString second = JobText(before + 1);
+    QVERIFY2(first.contains(QStringLiteral("自上次打印后计划有变动")), qPrintable(first));
+    QVERIFY2(!second.contains(QStringLiteral("自上次打印后")), qPrintable(second));
+    QCOMPARE(first.contains(changeLine), typed.isEmpty());
+    if (!typed.isEmpty()) {
+      QVERIFY2(first.contains(typed) && second.contains(typed), qPrintable(second));
+    }
+    QCOMPARE(int(m_frame->BFPlan()->PrintNum()), 3);
+    // The second print's rows replaced the first's: its remark is stored.
+    QCOMPARE(m_day->db.QueryApp(QStringLiteral("select note from printed_lt_plan where "
+                                               "plan_date='%1' and nylon='备注'")
+                                    .arg(m_day->date.toString(Qt::ISODate))),
+             typed);
+    QCOMPARE(memo->toPlainText(), typed);
   }
 
   // The tube sheet walks the covering plan grid as sorted (machines 103,
