@@ -1,6 +1,7 @@
 #include "cards/techcards.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "cards/cardblock.h"
 #include "cards/cardbuilder.h"
@@ -19,6 +20,11 @@ const QString kByBatchNumTail = QStringLiteral(" from ct_technology where batch_
 const QString kByIdTail = QStringLiteral(" from ct_technology where id = :tid");
 const QString kDescribeFormat = QStringLiteral("%s %s");
 const QString kSkippedColumn = QStringLiteral("parameters");
+const QString kNewestUpdate = QStringLiteral("select max(updated_at) from ct_technology");
+// A writer takes its time before it commits, and the ERP's writers may not
+// share one clock to the second: a change committed after a load began may
+// carry a time a little older than the newest one that load could see.
+constexpr qint64 kWriterMarginSeconds = 300;
 
 // A column name as an SQL identifier (back-quoted, inner quotes doubled), so
 // that names that are reserved words still select.
@@ -83,7 +89,9 @@ void TTechCards::LoadAll() {
   std::vector<TTechCard *> fresh;
   std::vector<std::unique_ptr<TCardBlock>> blocks;
   std::shared_ptr<TCardArena> arena = std::make_shared<TCardArena>();
+  std::optional<qint64> staleFrom;
   if (!m_stop.IsSignalled()) {
+    staleFrom = StaleFromNow();
     auto builder = NewBuilder(arena);
     builder->SetReadableAfterValues(TCardPage::kReadableAfter);
     TCardPageReader reader(QStringLiteral("select ") + m_columnList + kPageTail, m_columns.size(),
@@ -104,8 +112,10 @@ void TTechCards::LoadAll() {
     }
   }
   std::reverse(fresh.begin(), fresh.end());
+  if (m_stop.IsSignalled()) staleFrom.reset();  // the list may lack cards
   // The index is rebuilt from the new list at the next flag question.
   m_index.Clear();
+  m_staleFrom = staleFrom;
   m_cards.swap(fresh);
   m_blocks.swap(blocks);
   m_added.clear();
@@ -113,6 +123,19 @@ void TTechCards::LoadAll() {
   ++m_reloadCount;
   blocks.clear();
   for (const auto &[id, listener] : std::vector(m_reloadListeners)) listener();
+}
+
+// Read before the first page on purpose: the newest time among the cards
+// read could come from a card changed during the load, later than the change
+// of a card whose page had been read before it.
+qint64 TTechCards::StaleFromNow() {
+  auto query = fmDM().NewErpQuery();
+  query->SetSQL(kNewestUpdate);
+  query->Open();
+  const bool empty = query->IsNull(0);
+  const qint64 newest = empty ? 0 : query->AsInt(0);
+  query->Close();
+  return empty ? std::numeric_limits<qint64>::min() : newest - kWriterMarginSeconds;
 }
 
 int TTechCards::AddReloadListener(std::function<void()> listener) {
