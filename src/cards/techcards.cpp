@@ -1,7 +1,6 @@
 #include "cards/techcards.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "cards/cardblock.h"
 #include "cards/cardbuilder.h"
@@ -20,7 +19,11 @@ const QString kByBatchNumTail = QStringLiteral(" from ct_technology where batch_
 const QString kByIdTail = QStringLiteral(" from ct_technology where id = :tid");
 const QString kDescribeFormat = QStringLiteral("%s %s");
 const QString kSkippedColumn = QStringLiteral("parameters");
-const QString kNewestUpdate = QStringLiteral("select max(updated_at) from ct_technology");
+// The newest change of a card, and the ERP server's clock.
+const QString kNewestUpdate =
+    QStringLiteral("select max(updated_at), unix_timestamp() from ct_technology");
+// The ERP's integer times are 8 hours behind Unix seconds (UnixToLocalDateTime).
+constexpr qint64 kErpTimeBehindUnix = 28800;
 // A writer takes its time before it commits, and the ERP's writers may not
 // share one clock to the second: a change committed after a load began may
 // carry a time a little older than the newest one that load could see.
@@ -127,15 +130,17 @@ void TTechCards::LoadAll() {
 
 // Read before the first page on purpose: the newest time among the cards
 // read could come from a card changed during the load, later than the change
-// of a card whose page had been read before it.
+// of a card whose page had been read before it. A time ahead of the ERP
+// server's clock (a writer whose clock runs fast) counts as now: taken as it
+// is, it would hide the changes made after it until that time.
 qint64 TTechCards::StaleFromNow() {
   auto query = fmDM().NewErpQuery();
   query->SetSQL(kNewestUpdate);
   query->Open();
-  const bool empty = query->IsNull(0);
-  const qint64 newest = empty ? 0 : query->AsInt(0);
+  const qint64 erpNow = query->AsInt(1) - kErpTimeBehindUnix;
+  const qint64 newest = query->IsNull(0) ? erpNow : std::min(query->AsInt(0), erpNow);
   query->Close();
-  return empty ? std::numeric_limits<qint64>::min() : newest - kWriterMarginSeconds;
+  return newest - kWriterMarginSeconds;
 }
 
 int TTechCards::AddReloadListener(std::function<void()> listener) {

@@ -80,18 +80,19 @@ struct TWorld {
 
 // Times of ERP changes: after the list was read, and long before (older
 // than card 5's).
-constexpr int kChangedSince = 200000;
-constexpr int kLongAgo = 1000;
+const char *const kChangedSince = "200000";
+const char *const kLongAgo = "1000";
 
 // The ERP statement that sets members (JSON_SET arguments) of card id, and
-// its updated_at to the time of the change, as every ERP writer does.
-QString Stores(qint32 id, const char *members, int time = kChangedSince) {
+// its updated_at to the time of the change (an SQL expression), as every
+// ERP writer does.
+QString Stores(qint32 id, const char *members, const char *time = kChangedSince) {
   return QStringLiteral(
              "UPDATE ct_technology SET parameters_json = JSON_SET(parameters_json, %1), "
              "updated_at = %3 WHERE id = %2;\n")
       .arg(QString::fromUtf8(members))
       .arg(id)
-      .arg(time);
+      .arg(QString::fromLatin1(time));
 }
 
 // A loopback port on which nothing listens.
@@ -221,6 +222,9 @@ class TestFlagLabelGuard : public QObject {
         << red << Stores(2, "'$.p16', '无'") << "" << true;
     QTest::newRow("the card was stopped in the ERP since")
         << red << Stores(2, "'$.p_outdated', '1'") << "" << true;
+    QTest::newRow("a writer whose clock runs fast hides no later change")
+        << "UPDATE ct_technology SET updated_at = UNIX_TIMESTAMP() + 86400 WHERE id = 5;"
+        << Stores(2, "'$.p16', '红'", "UNIX_TIMESTAMP() - 28800") << "" << false;
     QTest::newRow("an edit not saved is not the ERP's") << "" << "" << "红" << true;
     QTest::newRow("an edit not saved does not hide the ERP's") << red << "" << "无" << false;
   }
