@@ -38,8 +38,6 @@ const QString kLockWhat = QStringLiteral("铝管标识%1的保存");
 // evaluating no JSON, while the flag's lock row is held.
 const QString kCardsTail =
     QStringLiteral(" from ct_technology where id = :id or updated_at >= :since");
-const std::string kLabelSeparator = "@";
-const std::string kTubeSuffix = "管";
 
 using TCards = std::vector<std::unique_ptr<TTechCard>>;
 
@@ -48,17 +46,6 @@ TCards ReadCards(TTechCards &list, qint32 cardId, qint64 since) {
     query.SetInt("id", cardId);
     query.SetInt("since", since);
   });
-}
-
-// The flag label a yarn has in the ERP: of its stored flag (the edited one
-// may not be saved), normalised as the builder reads the ERP's flags (a
-// saved flag is kept as it was sent).
-std::string StoredFlagLabel(const TCoveredYarn &yarn) {
-  std::string label = TTechCard::NormalizeFlagUtf8(yarn.SavedFlagUtf8());
-  label += kLabelSeparator;
-  label += yarn.TubeSpecUtf8();
-  label += kTubeSuffix;
-  return label;
 }
 
 // Boxes that only inform (an OK button alone) wait while the lock row is
@@ -210,7 +197,7 @@ std::optional<TFlagLabelGuard::TConflict> TFlagLabelGuard::FindListedConflict(
     if (card.Outdated() || card.Id() == ownId || freshIds.contains(card.Id())) continue;
     for (int i = 0; i < 2; ++i) {
       const TCoveredYarn *yarn = card.Yarn(i);
-      if (yarn && !yarn->TwistSpecIs(twistSpecUtf8) && StoredFlagLabel(*yarn) == labelUtf8)
+      if (yarn && yarn->StoredFlagLabelIs(labelUtf8) && !yarn->TwistSpecIs(twistSpecUtf8))
         return TConflict{label, yarn->Name(), yarn->TwistSpec()};
     }
   }
