@@ -2,7 +2,9 @@
 # One executable per test, run offscreen by CTest. Tests that need the
 # private MariaDB read its address from the KORVANE_DB_PORT, _SOCKET, _USER
 # and _PASSWORD variables that scripts/test exports, with KORVANE_TEST_RUN=1
-# so a missing server fails them (see tests/support/testdatabase.h).
+# so a missing server fails them (see tests/support/testdatabase.h). Every
+# test requires the fixture korvane_erp_statements: the statements it sends
+# to the ERP are checked after the last test (tests/data/tst_mysql56.cpp).
 function(korvane_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -10,7 +12,7 @@ function(korvane_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 600)
+    TIMEOUT 600 FIXTURES_REQUIRED korvane_erp_statements)
 endfunction()
 
 # korvane_uses_print_queue(test ...): tests that spool to the shared CUPS

@@ -122,8 +122,8 @@ std::array<std::string_view, 10> TCoveredYarn::FullLabelParts() const {
           ")"};
 }
 
-std::array<std::string_view, 4> TCoveredYarn::FlagLabelParts() const {
-  return {FlagUtf8(), "@", TubeSpecUtf8(), kTubeSuffix};
+std::array<std::string_view, 4> TCoveredYarn::FlagLabelParts(std::string_view flag) const {
+  return {flag, "@", TubeSpecUtf8(), kTubeSuffix};
 }
 
 // The UTF-8 label builders produce exactly the bytes of the QString forms
@@ -138,6 +138,15 @@ bool TCoveredYarn::TwistSpecIs(std::string_view text) const {
 
 bool TCoveredYarn::FlagLabelIs(std::string_view text) const {
   return sameText({&text, 1}, FlagLabelParts());
+}
+
+// Without a copy when the stored flag is normalised already (nearly always):
+// the flag-label guard asks this of every yarn of the list.
+bool TCoveredYarn::StoredFlagLabelIs(std::string_view text) const {
+  const std::string_view saved = Text(m_savedFlag);
+  if (TTechCard::IsNormalizedFlagUtf8(saved)) return sameText({&text, 1}, FlagLabelParts(saved));
+  const std::string normalized = TTechCard::NormalizeFlagUtf8(saved);
+  return sameText({&text, 1}, FlagLabelParts(normalized));
 }
 
 bool TCoveredYarn::SameTwistSpec(const TCoveredYarn &other) const {

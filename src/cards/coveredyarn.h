@@ -43,6 +43,7 @@ class TCoveredYarn {
 
   // The flag as stored in the ERP, and as currently edited.
   QString SavedFlag() const { return ToQ(Text(m_savedFlag)); }
+  std::string_view SavedFlagUtf8() const { return Text(m_savedFlag); }
   QString Flag() const { return ToQ(FlagUtf8()); }
   std::string_view FlagUtf8() const { return Text(m_flag); }
   // Edits the flag in memory (stored only by saving it); keeps the owning
@@ -82,6 +83,10 @@ class TCoveredYarn {
   // part without putting the labels together.
   bool TwistSpecIs(std::string_view text) const;
   bool FlagLabelIs(std::string_view text) const;
+  // Whether text is the label of the stored flag (SavedFlag) as the ERP's
+  // flags read: normalised, as the card builder reads them (a flag saved
+  // here is kept as it was sent).
+  bool StoredFlagLabelIs(std::string_view text) const;
   bool SameTwistSpec(const TCoveredYarn &other) const;
   bool SameFullLabel(const TCoveredYarn &other) const;
   // TLabelHash values of the UTF-8 labels, made when the yarn is built (its
@@ -111,7 +116,8 @@ class TCoveredYarn {
   static constexpr size_t kTwistSpecParts = 4;
   std::array<std::string_view, kTwistSpecParts> TwistSpecParts() const;
   std::array<std::string_view, 10> FullLabelParts() const;  // the twist spec's first
-  std::array<std::string_view, 4> FlagLabelParts() const;
+  std::array<std::string_view, 4> FlagLabelParts() const { return FlagLabelParts(FlagUtf8()); }
+  std::array<std::string_view, 4> FlagLabelParts(std::string_view flag) const;
   // HashLabels: by the builder once the texts are in place; HashFlagLabel:
   // whenever the flag changes.
   void HashLabels();

@@ -1,17 +1,12 @@
 #include "cards/erpparamservice.h"
 
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
-#include <memory>
 #include <string_view>
 
+#include "cards/httpget.h"
 #include "core/format.h"
 #include "core/runlog.h"
 
@@ -27,7 +22,10 @@ const QString kLogAnswer = QStringLiteral("update tech-card rsq: %s");
 // Reasons shown after "更新工艺单失败：".
 const QString kRefused = QStringLiteral("“%s”含有不能发送给ERP服务的字符（&、#、\"、回车或换行）");
 const QString kTimedOut = QStringLiteral("ERP服务在%d秒内没有回答");
-const QString kTransport = QStringLiteral("无法调用ERP服务：%s");
+const QString kNotConnected = QStringLiteral("无法连接ERP服务，工艺单没有修改（%s）");
+const QString kNoAnswer =
+    QStringLiteral("ERP服务没有回答就断开了连接，不知道工艺单是否已经修改（%s）");
+const QString kGarbled = QStringLiteral("ERP服务的回答无法读取，不知道工艺单是否已经修改（%s）");
 const QString kHttpStatus = QStringLiteral("ERP服务回答了HTTP状态%d");
 const QString kNotJson = QStringLiteral("ERP服务的回答不是JSON：%s");
 const QString kNoUpdateTime = QStringLiteral("ERP服务的回答缺少data.update_at");
@@ -36,6 +34,8 @@ const QString kNoReason = QStringLiteral("ERP服务拒绝了修改，没有说�
 
 constexpr int kHttpOk = 200;
 constexpr int kFirstServerError = 500;
+constexpr int kHttpPort = 80;
+constexpr qsizetype kSchemeLength = 7;  // "http://"
 const char kRefusedChars[] = {'&', '#', '"', '\r', '\n'};
 
 int &timeoutMs() {
@@ -54,12 +54,35 @@ bool HoldsRefusedChar(const QString &text) {
   return false;
 }
 
-// RFC 3986 query characters that stay as they are; "?" is left out on
-// purpose (see EncodedTarget).
-bool StaysRaw(char c) {
+// RFC 3986 query characters that stay as they are when the query is
+// percent-encoded; "?" is left out on purpose (a second one in a target is
+// refused by some HTTP parsers).
+bool StaysEncoded(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/";
   return kKept.find(c) != std::string_view::npos;
+}
+
+// What no request line can carry: it ends the target or the line.
+bool StaysAsBuilt(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte > 0x20 && byte != 0x7F;
+}
+
+QByteArray PercentEncoded(const QByteArray &text, bool (*stays)(char)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  QByteArray encoded;
+  for (char c : text) {
+    if (stays(c)) {
+      encoded += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
+  return encoded;
 }
 
 TErpServiceAnswer Refused(const QString &reason) {
@@ -67,21 +90,6 @@ TErpServiceAnswer Refused(const QString &reason) {
 }
 TErpServiceAnswer Unanswered(const QString &reason) {
   return TErpServiceAnswer{TErpOutcome::Unanswered, 0, reason};
-}
-
-// Transport errors that mean the request never reached a service; any
-// other may have come after the service read it.
-bool NeverSent(QNetworkReply::NetworkError error) {
-  switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProtocolUnknownError:
-      return true;
-    default:
-      return false;
-  }
 }
 
 // data.update_at as a JSON number, or a text holding an integer.
@@ -140,7 +148,11 @@ TErpServiceBusyScope::~TErpServiceBusyScope() {
 
 TErpParamRequest::TErpParamRequest(const QString &serviceAddress, qint32 techId,
                                    const QString &loginId, const QString &userName,
-                                   const QList<TParamChange> &changes) {
+                                   const QList<TParamChange> &changes, bool percentEncode)
+    : m_percentEncode(percentEncode) {
+  const QUrl service(QStringLiteral("http://") + serviceAddress);
+  m_host = service.host();
+  m_port = quint16(service.port(kHttpPort));
   QStringList inserted{loginId, userName};
   m_modifier = Format(kModifierFormat, {loginId, userName});
   m_target = Format(kTargetFormat, {serviceAddress, techId, m_modifier});
@@ -148,6 +160,7 @@ TErpParamRequest::TErpParamRequest(const QString &serviceAddress, qint32 techId,
     m_target += Format(kParamFormat, {change.name, change.value});
     inserted.append(change.value);
   }
+  m_pathStart = m_target.indexOf(QLatin1Char('/'), kSchemeLength);
   m_queryStart = m_target.indexOf(QLatin1Char('?')) + 1;
   for (const QString &text : inserted) {
     if (HoldsRefusedChar(text)) {
@@ -157,20 +170,11 @@ TErpParamRequest::TErpParamRequest(const QString &serviceAddress, qint32 techId,
   }
 }
 
-QByteArray TErpParamRequest::EncodedTarget() const {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  QByteArray encoded = m_target.left(m_queryStart).toUtf8();
-  for (char c : m_target.mid(m_queryStart).toUtf8()) {
-    if (StaysRaw(c)) {
-      encoded += c;
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0xF];
-    }
-  }
-  return encoded;
+QByteArray TErpParamRequest::SentTarget() const {
+  const QByteArray path = m_target.mid(m_pathStart, m_queryStart - m_pathStart).toUtf8();
+  const QByteArray query = m_target.mid(m_queryStart).toUtf8();
+  return PercentEncoded(path, StaysAsBuilt) +
+         PercentEncoded(query, m_percentEncode ? StaysEncoded : StaysAsBuilt);
 }
 
 TErpServiceAnswer TErpParamRequest::Send() const {
@@ -180,41 +184,29 @@ TErpServiceAnswer TErpParamRequest::Send() const {
   return Exchange();
 }
 
-// One GET through a client made for this call; a timer abandons it after
-// the time-out.
+// One GET on a connection made for this call, abandoned after the time-out.
+// Only a request that never reached a connection certainly changed nothing.
 TErpServiceAnswer TErpParamRequest::Exchange() const {
-  QNetworkAccessManager manager;
-  QNetworkRequest request(QUrl::fromEncoded(EncodedTarget(), QUrl::StrictMode));
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  bool timedOut = false;
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    timedOut = true;
-    reply->abort();
-  });
-  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  timer.start(timeoutMs());
-  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  timer.stop();
-
-  if (timedOut) {
-    TErpServiceAnswer answer = Unanswered(Format(kTimedOut, {(timeoutMs() + 999) / 1000}));
-    answer.mayStillApply = true;
-    return answer;
+  const THttpReply reply = THttpGet(m_host, m_port, SentTarget()).Run(timeoutMs());
+  switch (reply.end) {
+    case THttpReply::TEnd::NotConnected:
+      return Refused(Format(kNotConnected, {reply.detail}));
+    case THttpReply::TEnd::NoAnswer:
+      return Unanswered(Format(kNoAnswer, {reply.detail}));
+    case THttpReply::TEnd::Garbled:
+      return Unanswered(Format(kGarbled, {reply.detail}));
+    case THttpReply::TEnd::TimedOut: {
+      TErpServiceAnswer answer = Unanswered(Format(kTimedOut, {(timeoutMs() + 999) / 1000}));
+      answer.mayStillApply = true;
+      return answer;
+    }
+    case THttpReply::TEnd::Answered:
+      break;
   }
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) {
-    const QString reason = Format(kTransport, {reply->errorString()});
-    return NeverSent(reply->error()) ? Refused(reason) : Unanswered(reason);
-  }
-  const QByteArray body = reply->readAll();
-  LogInfo(kLogAnswer, {QString::fromUtf8(body)});
+  LogInfo(kLogAnswer, {QString::fromUtf8(reply.body)});
   // A server error may come after the change was made; any other status
   // means the request was not taken.
-  const int code = status.toInt();
-  if (code >= kFirstServerError) return Unanswered(Format(kHttpStatus, {code}));
-  if (code != kHttpOk) return Refused(Format(kHttpStatus, {code}));
-  return ParseAnswer(body);
+  if (reply.status >= kFirstServerError) return Unanswered(Format(kHttpStatus, {reply.status}));
+  if (reply.status != kHttpOk) return Refused(Format(kHttpStatus, {reply.status}));
+  return ParseAnswer(reply.body);
 }

@@ -8,15 +8,20 @@
 //
 // The texts put into the target (login name, user name, values) may not hold
 // an ampersand, a number sign, a double quote, CR or LF: they would end or
-// break a field, so such a request is refused before anything is sent. The
-// bytes on the wire are the target with what an HTTP request line cannot
-// carry percent-encoded (see EncodedTarget); the service decodes %XX.
+// break a field, so such a request is refused before anything is sent.
+//
+// The target goes out as built, in UTF-8: the ERP's service reads the raw
+// target, and a percent-encoded flag would be stored as "%22%E7%BA%A2%22".
+// Only what a request line cannot carry at all is written as %XX (blanks,
+// control characters). A service that wants the query percent-encoded gets
+// it so with the setting [ErpService] PercentEncode (SentTarget). The request
+// is written by THttpGet (httpget.h): Qt's network access would re-encode it.
 //
 // An answer can be lost after the service applied the change (time-out, a
-// connection reset mid-request, a body that is not the expected JSON); such
-// an outcome is "unanswered" and the caller settles it from the card's ERP
-// row (erpcardcheck.h). A clear refusal, or a request that never left (a
-// refused text, a connection refused), is "refused".
+// connection broken mid-request, an answer that is not HTTP or not the
+// expected JSON); such an outcome is "unanswered" and the caller settles it
+// from the card's ERP row (erpcardcheck.h). A clear refusal, or a request
+// that never left (a refused text, no connection), is "refused".
 //
 // GUI thread: Send waits in a local event loop, at most ErpServiceTimeoutMs.
 #include <QByteArray>
@@ -72,20 +77,22 @@ struct TErpServiceAnswer {
 
 class TErpParamRequest {
  public:
-  // serviceAddress is "host:port" (the deployment setting).
+  // serviceAddress is "host:port" (the deployment setting); percentEncode
+  // its PercentEncode.
   TErpParamRequest(const QString &serviceAddress, qint32 techId, const QString &loginId,
-                   const QString &userName, const QList<TParamChange> &changes);
+                   const QString &userName, const QList<TParamChange> &changes,
+                   bool percentEncode = false);
 
   // The target as text, as the run log shows it.
   QString Target() const { return m_target; }
   // The modifier the service stores as the card's p_name: "LT.<login>(<user>)".
   QString Modifier() const { return m_modifier; }
-  // The target as sent: in the query, every byte other than letters, digits
-  // and - . _ ~ ! $ & ' ( ) * + , ; = : @ / becomes %XX. That covers blanks,
-  // "%", the double quotes, control characters and the UTF-8 bytes of
-  // non-ASCII text; "?" too, which the service's HTTP parser refuses after
-  // the first one. A "+" stays a plus sign.
-  QByteArray EncodedTarget() const;
+  // The request target as it goes on the request line ("/path?query"), in
+  // UTF-8. As built, only blanks, control characters and DEL become %XX.
+  // Percent-encoded, every byte of the query other than letters, digits and
+  // - . _ ~ ! $ & ' ( ) * + , ; = : @ / does: "%", "?", the double quotes and
+  // the UTF-8 bytes of non-ASCII text too. A "+" stays a plus sign.
+  QByteArray SentTarget() const;
   // The first inserted text holding a refused character; empty when none.
   QString RefusedText() const { return m_refused; }
 
@@ -96,8 +103,12 @@ class TErpParamRequest {
  private:
   TErpServiceAnswer Exchange() const;
 
+  QString m_host;
+  quint16 m_port = 0;
   QString m_target;
   QString m_modifier;
+  qsizetype m_pathStart = 0;   // index of the path in m_target
   qsizetype m_queryStart = 0;  // index of the query in m_target
   QString m_refused;
+  bool m_percentEncode = false;
 };

@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "cards/coveredyarn.h"
@@ -28,30 +30,21 @@ const QString kLockColumn = QStringLiteral("flag");
 constexpr int kLockKeyLength = 100;  // the key column's length
 const QString kLockWhat = QStringLiteral("铝管标识%1的保存");
 
-// The card itself, and every card whose p16 or p133 reads as the flag. The
-// ERP stores flags as typed; the card builder normalises them (兰 as 蓝, "/"
-// as "+", 无 dropped inside a flag, 本 as 本色), so the same is done here
-// before comparing: :flag is the normalised flag, :bare the text that
-// becomes it by the last rule (本 for 本色, else the flag). The builder reads
-// only JSON strings and the collation ignores case, so this may find a few
-// cards more; the labels are compared on the built cards.
-const QString kFlagMember = QStringLiteral(
-    "REPLACE(REPLACE(REPLACE(JSON_VALUE(parameters_json, '$.%1'), '兰', '蓝'), '/', '+'), '无', "
-    "'') IN (:flag, :bare)");
-const QString kCardsTail = QStringLiteral(" from ct_technology where id = :id or ") +
-                           kFlagMember.arg(QStringLiteral("p16")) + QStringLiteral(" or ") +
-                           kFlagMember.arg(QStringLiteral("p133"));
-const QString kPlainFlag = QStringLiteral("本色");
-const QString kPlainFlagTyped = QStringLiteral("本");
+// The card itself and every card the ERP changed since the card list read
+// it (techcards.h, StaleFrom). Only what MySQL 5.6 has: parameters_json is
+// plain text there, parsed here by the card builder as the list parses it.
+// With an index on updated_at the server reads the few changed rows; without
+// one (the factory's table may have none) it compares one integer per row,
+// evaluating no JSON, while the flag's lock row is held.
+const QString kCardsTail =
+    QStringLiteral(" from ct_technology where id = :id or updated_at >= :since");
 
 using TCards = std::vector<std::unique_ptr<TTechCard>>;
 
-// The cards of the flag as the ERP holds them now.
-TCards ReadCards(TTechCards &list, qint32 cardId, const QString &flag) {
+TCards ReadCards(TTechCards &list, qint32 cardId, qint64 since) {
   return list.ReadCards(kCardsTail, [&](TTransactionQuery &query) {
     query.SetInt("id", cardId);
-    query.SetText("flag", flag);
-    query.SetText("bare", flag == kPlainFlag ? kPlainFlagTyped : flag);
+    query.SetInt("since", since);
   });
 }
 
@@ -158,26 +151,54 @@ bool TFlagLabelGuard::SendLocked(const std::function<bool()> &send) const {
 
 // The label and nylon are the yarn's as the ERP holds them now (its tube
 // spec or nylon may have changed since the list was read); as in memory when
-// its card is gone, which the service then refuses anyway.
+// its card is gone, which the service then refuses anyway. The cards are
+// those the ERP changed since the list read them, as they are now, and the
+// list's other cards as it holds them, which the ERP holds alike: the same
+// cards as when every row of the ERP is read.
 std::optional<TFlagLabelGuard::TConflict> TFlagLabelGuard::FindConflict() const {
   const TTechCard &own = *m_yarn.Card();
   TTechCards &list = own.Owner() ? *own.Owner() : TechCards();
-  const TCards cards = ReadCards(list, own.Id(), m_flag);
+  const std::optional<qint64> staleFrom = list.StaleFrom();
+  const TCards fresh =
+      ReadCards(list, own.Id(), staleFrom.value_or(std::numeric_limits<qint64>::min()));
   const int index = m_yarn.Index();
   QString tubeSpec = m_yarn.TubeSpec();
   QString twistSpec = m_yarn.TwistSpec();
-  for (const auto &card : cards)
+  for (const auto &card : fresh)
     if (card->Id() == own.Id() && card->HasYarn(index)) {
       tubeSpec = card->TubeSpec();
       twistSpec = card->TwistSpec(index);
     }
   const QString label = TTechCard::FormatFlagLabel(m_flag, tubeSpec);
-  for (const auto &card : cards) {
+  std::unordered_set<qint32> freshIds;
+  for (const auto &card : fresh) {
+    freshIds.insert(card->Id());
     if (card->Outdated()) continue;
     for (int i = 0; i < 2; ++i) {
       if (!card->HasYarn(i) || (card->Id() == own.Id() && i == index)) continue;
       if (card->FlagLabel(i) == label && card->TwistSpec(i) != twistSpec)
         return TConflict{label, card->Name(i), card->TwistSpec(i)};
+    }
+  }
+  if (!staleFrom) return std::nullopt;  // every card was read
+  return FindListedConflict(list, freshIds, label, twistSpec);
+}
+
+// Among the list's cards that the ERP has not changed since: the card itself
+// is always read afresh (or gone from the ERP).
+std::optional<TFlagLabelGuard::TConflict> TFlagLabelGuard::FindListedConflict(
+    const TTechCards &list, const std::unordered_set<qint32> &freshIds, const QString &label,
+    const QString &twistSpec) const {
+  const std::string labelUtf8 = label.toStdString();
+  const std::string twistSpecUtf8 = twistSpec.toStdString();
+  const qint32 ownId = m_yarn.Card()->Id();
+  for (int c = 0; c < list.Count(); ++c) {
+    const TTechCard &card = *list.At(c);
+    if (card.Outdated() || card.Id() == ownId || freshIds.contains(card.Id())) continue;
+    for (int i = 0; i < 2; ++i) {
+      const TCoveredYarn *yarn = card.Yarn(i);
+      if (yarn && yarn->StoredFlagLabelIs(labelUtf8) && !yarn->TwistSpecIs(twistSpecUtf8))
+        return TConflict{label, yarn->Name(), yarn->TwistSpec()};
     }
   }
   return std::nullopt;

@@ -13,19 +13,23 @@
 //
 // The save is refused, with the flag maker's "所选标识有冲突，请选择其它标识",
 // when a running card of the ERP, other than this yarn, carries the label the
-// yarn would get with another nylon (TwistSpec). The cards are read with the
-// card list's own builder, so labels, nylon and stop marks read exactly as
-// in the list. The list itself is left as it is: refreshing it stays the
-// user's choice, and another flag may be chosen at once.
+// yarn would get with another nylon (TwistSpec). Only the cards the ERP
+// changed since the list read them are read again (and the yarn's own card),
+// with the card list's own builder, so labels, nylon and stop marks read
+// exactly as in the list; the list's other cards are the ERP's as they are.
+// The list itself is left as it is: refreshing it stays the user's choice,
+// and another flag may be chosen at once.
 #include <QString>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 // The refusal of a flag whose label another nylon carries.
 inline const QString kFlagConflictBox = QStringLiteral("所选标识有冲突，请选择其它标识");
 
 class TCoveredYarn;
 class TSerialisedUnit;
+class TTechCards;
 
 class TFlagLabelGuard {
  public:
@@ -51,6 +55,10 @@ class TFlagLabelGuard {
   bool IsClearing() const;
   TSerialisedUnit LockUnit() const;
   std::optional<TConflict> FindConflict() const;
+  std::optional<TConflict> FindListedConflict(const TTechCards &list,
+                                              const std::unordered_set<qint32> &freshIds,
+                                              const QString &label,
+                                              const QString &twistSpec) const;
   bool SendLocked(const std::function<bool()> &send) const;
 
   const TCoveredYarn &m_yarn;

@@ -183,6 +183,13 @@ std::string TTechCard::NormalizeFlagUtf8(std::string_view text) {
   return flag;
 }
 
+// The rules of NormalizeFlagUtf8, as questions.
+bool TTechCard::IsNormalizedFlagUtf8(std::string_view text) {
+  const bool noneInside = text == "无" || text.find("无") == std::string_view::npos;
+  return text.find("兰") == std::string_view::npos && text.find('/') == std::string_view::npos &&
+         noneInside && text != "本";
+}
+
 QString TTechCard::NormalizeFlag(const QString &text) {
   return ToQString(NormalizeFlagUtf8(text.toStdString()));
 }

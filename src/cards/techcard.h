@@ -161,6 +161,8 @@ class TTechCard {
   // 兰 -> 蓝, / -> +, 无 removed inside (unless the whole text is 无), 本 -> 本色.
   static QString NormalizeFlag(const QString &text);
   static std::string NormalizeFlagUtf8(std::string_view text);
+  // Whether NormalizeFlagUtf8 leaves text as it is.
+  static bool IsNormalizedFlagUtf8(std::string_view text);
   // The twist table of the ERP: 0 "无", 1 "S", 2 "Z", 3 ""; other codes
   // have no text (valid false).
   static std::string_view TwistText(qint64 code, bool *valid = nullptr);

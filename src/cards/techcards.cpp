@@ -19,6 +19,15 @@ const QString kByBatchNumTail = QStringLiteral(" from ct_technology where batch_
 const QString kByIdTail = QStringLiteral(" from ct_technology where id = :tid");
 const QString kDescribeFormat = QStringLiteral("%s %s");
 const QString kSkippedColumn = QStringLiteral("parameters");
+// The newest change of a card, and the ERP server's clock.
+const QString kNewestUpdate =
+    QStringLiteral("select max(updated_at), unix_timestamp() from ct_technology");
+// The ERP's integer times are 8 hours behind Unix seconds (UnixToLocalDateTime).
+constexpr qint64 kErpTimeBehindUnix = 28800;
+// A writer takes its time before it commits, and the ERP's writers may not
+// share one clock to the second: a change committed after a load began may
+// carry a time a little older than the newest one that load could see.
+constexpr qint64 kWriterMarginSeconds = 300;
 
 // A column name as an SQL identifier (back-quoted, inner quotes doubled), so
 // that names that are reserved words still select.
@@ -83,7 +92,9 @@ void TTechCards::LoadAll() {
   std::vector<TTechCard *> fresh;
   std::vector<std::unique_ptr<TCardBlock>> blocks;
   std::shared_ptr<TCardArena> arena = std::make_shared<TCardArena>();
+  std::optional<qint64> staleFrom;
   if (!m_stop.IsSignalled()) {
+    staleFrom = StaleFromNow();
     auto builder = NewBuilder(arena);
     builder->SetReadableAfterValues(TCardPage::kReadableAfter);
     TCardPageReader reader(QStringLiteral("select ") + m_columnList + kPageTail, m_columns.size(),
@@ -104,8 +115,10 @@ void TTechCards::LoadAll() {
     }
   }
   std::reverse(fresh.begin(), fresh.end());
+  if (m_stop.IsSignalled()) staleFrom.reset();  // the list may lack cards
   // The index is rebuilt from the new list at the next flag question.
   m_index.Clear();
+  m_staleFrom = staleFrom;
   m_cards.swap(fresh);
   m_blocks.swap(blocks);
   m_added.clear();
@@ -113,6 +126,21 @@ void TTechCards::LoadAll() {
   ++m_reloadCount;
   blocks.clear();
   for (const auto &[id, listener] : std::vector(m_reloadListeners)) listener();
+}
+
+// Read before the first page on purpose: the newest time among the cards
+// read could come from a card changed during the load, later than the change
+// of a card whose page had been read before it. A time ahead of the ERP
+// server's clock (a writer whose clock runs fast) counts as now: taken as it
+// is, it would hide the changes made after it until that time.
+qint64 TTechCards::StaleFromNow() {
+  auto query = fmDM().NewErpQuery();
+  query->SetSQL(kNewestUpdate);
+  query->Open();
+  const qint64 erpNow = query->AsInt(1) - kErpTimeBehindUnix;
+  const qint64 newest = query->IsNull(0) ? erpNow : std::min(query->AsInt(0), erpNow);
+  query->Close();
+  return newest - kWriterMarginSeconds;
 }
 
 int TTechCards::AddReloadListener(std::function<void()> listener) {

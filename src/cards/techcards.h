@@ -16,6 +16,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ class TTechCards {
   // the read succeeded (a stopped load still replaces it): a failed reload
   // throws and keeps the old list and every pointer into it.
   void LoadAll();
+
+  // The ERP time from which the ERP's cards may differ from this list: a
+  // card whose updated_at is older reads in the ERP as the list holds it,
+  // because whoever changes a card in the ERP sets its updated_at to the
+  // time of the change (the ERP's own programs and its web service do). Set
+  // by a LoadAll that read every card; empty while the list may lack cards
+  // (never loaded, or its load was stopped), and then every card may differ.
+  std::optional<qint64> StaleFrom() const { return m_staleFrom; }
 
   // Counts the replacements of the list by LoadAll. A holder of cards or
   // yarns records it when it takes them; when it has changed, the holder
@@ -127,6 +136,7 @@ class TTechCards {
       std::shared_ptr<TCardArena> arena, const QString &tail,
       const std::function<void(class TTransactionQuery &)> &bind);
   void Adopt(TTechCard &card, qint64 orderKey);
+  static qint64 StaleFromNow();
 
   std::unique_ptr<TTechCardParamDefs> m_defs;
   std::vector<std::string> m_columns;
@@ -140,6 +150,7 @@ class TTechCards {
   std::shared_ptr<TCardArena> m_arena;
   TFlagLabelIndex m_index;
   TStopEvent m_stop;
+  std::optional<qint64> m_staleFrom;
   qint64 m_appendKey = 0;  // order keys of appended cards (ascending)
   quint64 m_reloadCount = 0;
   int m_nextListenerId = 0;

@@ -39,6 +39,8 @@ const QString kStillPendingReason = QStringLiteral(
     "这次修改没有记入操作日志，请稍后在ERP中核对。");
 const QString kSettledLog =
     QStringLiteral("update tech-card answer lost (%s); the card's ERP row shows the change %s");
+// Added to the reason of a failure that the card's ERP row settled.
+const QString kSettledNotApplied = QStringLiteral("。ERP数据库中的工艺单没有这次修改");
 const QString kApplied = QStringLiteral("applied");
 const QString kNotApplied = QStringLiteral("not applied");
 const QString kUnloggedLog = QStringLiteral(
@@ -118,7 +120,10 @@ bool SettleFromErp(const TTechCard &card, const TErpParamRequest &request,
                            rec.op_group_id, answer.error, kNotApplied});
     return false;
   }
-  if (applied) answer = TErpServiceAnswer{TErpOutcome::Accepted, check.updatedAt, QString()};
+  if (applied)
+    answer = TErpServiceAnswer{TErpOutcome::Accepted, check.updatedAt, QString()};
+  else
+    answer.error += kSettledNotApplied;
   return true;
 }
 
@@ -137,8 +142,9 @@ void LogAcceptedChange(const TOperationRec &rec) {
 
 bool TTechCard::UpdateParams(const QList<TParamChange> &params, const TOperationRec &rec) {
   const TActingUser user = ActingUser();
-  const TErpParamRequest request(TDeploymentSettings::Current().erpServiceAddress, m_id,
-                                 user.loginId, user.userName, params);
+  const TDeploymentSettings &settings = TDeploymentSettings::Current();
+  const TErpParamRequest request(settings.erpServiceAddress, m_id, user.loginId, user.userName,
+                                 params, settings.erpServicePercentEncode);
   TErpServiceAnswer answer = request.Send();
   if (answer.outcome == TErpOutcome::Unanswered &&
       !SettleFromErp(*this, request, params, rec, answer))

@@ -74,6 +74,13 @@ QString ServiceAddressOnHost(const QString &host) {
   return name + QLatin1Char(':') + QString::number(kErpServicePort);
 }
 
+// A switch of the file or the environment: true, yes, on or 1 (any case).
+bool IsOn(const QString &value) {
+  static const QStringList kOn = {QStringLiteral("true"), QStringLiteral("yes"),
+                                  QStringLiteral("on"), QStringLiteral("1")};
+  return kOn.contains(value.trimmed(), Qt::CaseInsensitive);
+}
+
 QMutex currentLock;
 // Every loaded generation stays alive: threads may still hold references to
 // an older one. Reloads happen only in tests, a handful of times per run.
@@ -97,6 +104,7 @@ TDeploymentSettings TDeploymentSettings::Load() {
     d.erpServiceAddress = ini.value(QStringLiteral("ErpService/Address")).toString();
     d.updatePublicKey = ini.value(QStringLiteral("Update/PublicKey")).toString();
     d.updateSecretKeyFile = ini.value(QStringLiteral("Update/SecretKeyFile")).toString();
+    d.erpServicePercentEncode = IsOn(ini.value(QStringLiteral("ErpService/PercentEncode")).toString());
   }
   readEnv("KORVANE_APPDB", d.appDb);
   readEnv("KORVANE_ERPDB", d.erpDb);
@@ -109,6 +117,8 @@ TDeploymentSettings TDeploymentSettings::Load() {
     d.updatePublicKey = qEnvironmentVariable("KORVANE_UPDATE_PUBKEY");
   if (qEnvironmentVariableIsSet("KORVANE_UPDATE_SECRET_KEY_FILE"))
     d.updateSecretKeyFile = qEnvironmentVariable("KORVANE_UPDATE_SECRET_KEY_FILE");
+  if (qEnvironmentVariableIsSet("KORVANE_ERP_SERVICE_PERCENT_ENCODE"))
+    d.erpServicePercentEncode = IsOn(qEnvironmentVariable("KORVANE_ERP_SERVICE_PERCENT_ENCODE"));
   return d;
 }
 

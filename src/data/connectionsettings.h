@@ -8,8 +8,11 @@
 //                          default: the ERP database's host, port 8082)
 //   KORVANE_UPDATE_PUBKEY (hex Ed25519 public key of signed updates)
 //   KORVANE_UPDATE_SECRET_KEY_FILE (path of the key that signs uploads)
+//   KORVANE_ERP_SERVICE_PERCENT_ENCODE (true: the service's query is sent
+//                          percent-encoded; default false, as built)
 // Ini sections [AppDB], [ErpDB] with keys Host, Port, User, Password,
-// Database, Socket; [ErpService] Address; [Update] PublicKey, SecretKeyFile.
+// Database, Socket; [ErpService] Address; [Update] PublicKey, SecretKeyFile;
+// [ErpService] PercentEncode.
 // Passwords have no default and are never logged.
 #include <QString>
 
@@ -35,6 +38,7 @@ struct TDeploymentSettings {
   QString erpServiceAddress;  // "host:port"; default "<ERP host>:8082"
   QString updatePublicKey;
   QString updateSecretKeyFile;  // the path only; the key never leaves its file
+  bool erpServicePercentEncode = false;
 
   // Reads the file and the environment afresh.
   static TDeploymentSettings Load();

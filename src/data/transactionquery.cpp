@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/runlog.h"
 #include "data/dbconnection.h"
+#include "data/erpstatementrecorder.h"
 #include "data/sqlparams.h"
 #include "data/transaction.h"
 
@@ -144,6 +145,7 @@ struct TTransactionQuery::Impl {
     stmtLink = &l;
     stmtGeneration = l.Generation();
     log("Prepare", sql);
+    RecordPreparedStatement(connection.ComponentName(), parsed.text);
     if (mysql_stmt_prepare(stmt, parsed.text.constData(), (unsigned long)parsed.text.size()) != 0)
       throwStmtError();
   }

@@ -36,14 +36,17 @@ const char *const kRacerVariable = "KORVANE_FLAG_RACER";
 constexpr int kWaitMs = 60000;
 
 // Tube 8 unless said: 1 has N1 (S) and N2 (Z), 2 has N3, 3 has N1 like
-// card 1's S yarn, 4 has N4 on tube 9; no yarn has a flag.
+// card 1's S yarn, 4 has N4 on tube 9; no yarn has a flag. Card 5 was
+// changed last, long after the others: a list read now holds cards 1 to 4
+// as the ERP will hold them until one of them changes.
 const QString kCards = QStringLiteral(R"sql(
 INSERT INTO ct_technology (id, number, batch_num, author, updated_at, parameters_json) VALUES
  (1, 'GY-1', 'B001', 'erp', 1000, '{"p294":"1","p300":"2","p32":"8","p15":"N1","p213":"1",
   "p132":"N2","p214":"1","p16":"无","p133":"无"}'),
  (2, 'GY-2', 'B002', 'erp', 1000, '{"p294":"1","p32":"8","p15":"N3","p213":"1","p16":"无"}'),
  (3, 'GY-3', 'B003', 'erp', 1000, '{"p294":"1","p32":"8","p15":"N1","p213":"1","p16":"无"}'),
- (4, 'GY-4', 'B004', 'erp', 1000, '{"p294":"1","p32":"9","p15":"N4","p213":"1","p16":"无"}');
+ (4, 'GY-4', 'B004', 'erp', 1000, '{"p294":"1","p32":"9","p15":"N4","p213":"1","p16":"无"}'),
+ (5, 'GY-5', 'B005', 'erp', 100000, '{"p294":"1","p32":"7","p15":"N5","p213":"1","p16":"无"}');
 )sql");
 
 TActingUser terminalUser() {
@@ -53,9 +56,10 @@ TActingUser terminalUser() {
 // One case's databases and service, and the card list read before the
 // other terminal's change.
 struct TWorld {
-  explicit TWorld(const QStringList &switches = {})
+  // beforeLoad: ERP statements run before the list is read.
+  explicit TWorld(const QStringList &switches = {}, const QString &beforeLoad = {})
       : service(QStringLiteral(ERP_SERVICE_PATH), switches) {
-    db.ExecErp(kCards);
+    db.ExecErp(kCards + beforeLoad);
     cards = std::make_unique<TTechCards>();
     cards->LoadAll();
   }
@@ -74,13 +78,21 @@ struct TWorld {
   TMessageResponder responder;
 };
 
-// The ERP statement that sets members (JSON_SET arguments) of card id.
-QString Stores(qint32 id, const char *members) {
+// Times of ERP changes: after the list was read, and long before (older
+// than card 5's).
+const char *const kChangedSince = "200000";
+const char *const kLongAgo = "1000";
+
+// The ERP statement that sets members (JSON_SET arguments) of card id, and
+// its updated_at to the time of the change (an SQL expression), as every
+// ERP writer does.
+QString Stores(qint32 id, const char *members, const char *time = kChangedSince) {
   return QStringLiteral(
-             "UPDATE ct_technology SET parameters_json = JSON_SET(parameters_json, %1) "
-             "WHERE id = %2;\n")
+             "UPDATE ct_technology SET parameters_json = JSON_SET(parameters_json, %1), "
+             "updated_at = %3 WHERE id = %2;\n")
       .arg(QString::fromUtf8(members))
-      .arg(id);
+      .arg(id)
+      .arg(QString::fromLatin1(time));
 }
 
 // A loopback port on which nothing listens.
@@ -194,6 +206,46 @@ class TestFlagLabelGuard : public QObject {
     QVERIFY(yarn.SaveFlag());
     QCOMPARE(world.Stored(1, QStringLiteral("p16")), QStringLiteral("青"));
     QCOMPARE(world.LogRows(), QStringLiteral("1"));
+  }
+
+  void listedCards_data() {
+    QTest::addColumn<QString>("beforeLoad");  // the ERP when the list is read
+    QTest::addColumn<QString>("afterLoad");   // what another terminal stored since
+    QTest::addColumn<QString>("editedHere");  // a flag edited on card 2, not saved
+    QTest::addColumn<bool>("saved");          // 红 on card 1's S yarn
+
+    const QString red = Stores(2, "'$.p16', '红'", kLongAgo);
+    QTest::newRow("a card unchanged since carries the label") << red << "" << "" << false;
+    QTest::newRow("a card stopped before the load carries it")
+        << Stores(2, "'$.p16', '红', '$.p_outdated', '1'", kLongAgo) << "" << "" << true;
+    QTest::newRow("the label was cleared in the ERP since")
+        << red << Stores(2, "'$.p16', '无'") << "" << true;
+    QTest::newRow("the card was stopped in the ERP since")
+        << red << Stores(2, "'$.p_outdated', '1'") << "" << true;
+    QTest::newRow("a writer whose clock runs fast hides no later change")
+        << "UPDATE ct_technology SET updated_at = UNIX_TIMESTAMP() + 86400 WHERE id = 5;"
+        << Stores(2, "'$.p16', '红'", "UNIX_TIMESTAMP() - 28800") << "" << false;
+    QTest::newRow("an edit not saved is not the ERP's") << "" << "" << "红" << true;
+    QTest::newRow("an edit not saved does not hide the ERP's") << red << "" << "无" << false;
+  }
+  // The ERP's cards that have not changed since the list read them are
+  // checked as the list holds them, with their stored flags: the answer is
+  // the same as when every card is read again.
+  void listedCards() {
+    QFETCH(QString, beforeLoad);
+    QFETCH(QString, afterLoad);
+    QFETCH(QString, editedHere);
+    QFETCH(bool, saved);
+    TWorld world({}, beforeLoad);
+    QVERIFY(world.cards->StaleFrom().has_value());
+    if (!afterLoad.isEmpty()) world.db.ExecErp(afterLoad);
+    if (!editedHere.isEmpty()) world.Yarn(2, 0).SetFlag(editedHere);
+
+    TCoveredYarn &yarn = world.Yarn(1, 0);
+    yarn.SetFlag(QStringLiteral("红"));
+    QCOMPARE(yarn.SaveFlag(), saved);
+    QCOMPARE(world.Stored(1, QStringLiteral("p16")), saved ? QStringLiteral("红") : "无");
+    if (!saved) QCOMPARE(world.responder.requests.value(0).text, kConflictBox);
   }
 
   // Without the lock row there is no check: the save fails and sends

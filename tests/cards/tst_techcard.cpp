@@ -264,9 +264,12 @@ class TestTechCard : public QObject {
     QTest::newRow("empty") << ""
                            << "";
   }
+  // IsNormalizedFlagUtf8 answers whether the normalisation would keep text.
   void normalizeFlag() {
     QFETCH(QString, text);
-    QTEST(TTechCard::NormalizeFlag(text), "flag");
+    QFETCH(QString, flag);
+    QCOMPARE(TTechCard::NormalizeFlag(text), flag);
+    QCOMPARE(TTechCard::IsNormalizedFlagUtf8(text.toStdString()), flag == text);
   }
 
   void yarnTexts() {

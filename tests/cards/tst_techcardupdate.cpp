@@ -152,36 +152,72 @@ class TestTechCardUpdate : public QObject {
     SetOperationLogRetryForTests(-1);
   }
 
-  void encodedTarget_data() {
+  void sentTarget_data() {
+    QTest::addColumn<bool>("percentEncode");
     QTest::addColumn<QString>("userName");
     QTest::addColumn<QString>("flag");
-    QTest::addColumn<QByteArray>("expected");  // the query after p_name's value
+    QTest::addColumn<QByteArray>("expected");  // the target after "p_name="
 
-    QTest::newRow("plus sign and sub-delimiters kept")
-        << "Li"
+    QTest::newRow("as built: UTF-8, quotes, '?' and '%' as they are")
+        << false << "张三"
+        << "红+蓝?50%" << QByteArray("\"LT.u1(张三)\"&p16=\"红+蓝?50%\"");
+    QTest::newRow("as built: blanks and control characters encoded")
+        << false << "Li Si"
+        << "a\tb\x7f" << QByteArray("\"LT.u1(Li%20Si)\"&p16=\"a%09b%7F\"");
+    QTest::newRow("encoded: plus sign and sub-delimiters kept")
+        << true << "Li"
         << "red+blue=a'b(c)*!$,;:@/~"
         << QByteArray("%22LT.u1(Li)%22&p16=%22red+blue=a'b(c)*!$,;:@/~%22");
-    QTest::newRow("blank, percent and question mark encoded")
-        << "Li"
+    QTest::newRow("encoded: blank, percent and question mark")
+        << true << "Li"
         << "a b%?c" << QByteArray("%22LT.u1(Li)%22&p16=%22a%20b%25%3Fc%22");
-    QTest::newRow("UTF-8 bytes encoded")
-        << "张三"
+    QTest::newRow("encoded: UTF-8 bytes")
+        << true << "张三"
         << "无" << QByteArray("%22LT.u1(%E5%BC%A0%E4%B8%89)%22&p16=%22%E6%97%A0%22");
   }
-  // The target as text, as sent, and unchanged by the HTTP client's URL.
-  void encodedTarget() {
+  // The target as text (the run log's) and as it goes on the request line.
+  void sentTarget() {
+    QFETCH(bool, percentEncode);
     QFETCH(QString, userName);
     QFETCH(QString, flag);
     QFETCH(QByteArray, expected);
     const TErpParamRequest request(QStringLiteral("erp:8082"), 7, QStringLiteral("u1"), userName,
-                                   {{QStringLiteral("p16"), flag}});
+                                   {{QStringLiteral("p16"), flag}}, percentEncode);
     QCOMPARE(request.Target(),
              QStringLiteral("http://erp:8082/crontab/updatetechparam?tech_id=7&p_name=\"LT.u1(") +
                  userName + QStringLiteral(")\"&p16=\"") + flag + QLatin1Char('"'));
-    const QByteArray encoded = request.EncodedTarget();
-    QCOMPARE(encoded, "http://erp:8082/crontab/updatetechparam?tech_id=7&p_name=" + expected);
-    QCOMPARE(QUrl::fromEncoded(encoded, QUrl::StrictMode).toEncoded(), encoded);
+    QCOMPARE(request.SentTarget(), "/crontab/updatetechparam?tech_id=7&p_name=" + expected);
     QVERIFY(request.RefusedText().isEmpty());
+  }
+
+  void targetOnTheWire_data() {
+    QTest::addColumn<QString>("percentEncode");  // the setting's value
+    QTest::addColumn<QByteArray>("target");      // as the service receives it
+    const QByteArray path = "/crontab/updatetechparam?tech_id=1&p_name=";
+    QTest::newRow("as built (default)")
+        << "" << path + "\"LT.u1(张三)\"&p16=\"红三角+蓝A?1\"";
+    QTest::newRow("percent-encoded")
+        << "true"
+        << path + "%22LT.u1(%E5%BC%A0%E4%B8%89)%22&p16=%22%E7%BA%A2%E4%B8%89%E8%A7%92+%E8%93%9DA"
+                  "%3F1%22";
+  }
+  // What the service receives for each setting, and the flag it stores.
+  void targetOnTheWire() {
+    QFETCH(QString, percentEncode);
+    QFETCH(QByteArray, target);
+    TWorld world;
+    qputenv("KORVANE_ERP_SERVICE_PERCENT_ENCODE", percentEncode.toUtf8());
+    TDeploymentSettings::Reload();
+    TCoveredYarn &yarn = world.Yarn(1, 0);
+    yarn.SetFlag(QStringLiteral("红三角+蓝A?1"));
+    const bool saved = yarn.SaveFlag();
+    qunsetenv("KORVANE_ERP_SERVICE_PERCENT_ENCODE");
+    TDeploymentSettings::Reload();
+
+    QVERIFY(saved);
+    QCOMPARE(world.service.NextRequestTarget(), target);
+    QCOMPARE(world.Stored(1, QStringLiteral("p16")), QStringLiteral("红三角+蓝A?1"));
+    QCOMPARE(world.Stored(1, QStringLiteral("p_name")), QStringLiteral("LT.u1(张三)"));
   }
 
   // A service that fails every request shows that nothing is sent.
@@ -278,11 +314,12 @@ class TestTechCardUpdate : public QObject {
                                   << "工艺单不存在" << true;
     QTest::newRow("HTTP 500") << QStringList{QStringLiteral("--fail-status"), QStringLiteral("500")}
                               << ""
-                              << "ERP服务回答了HTTP状态500" << true;
+                              << "ERP服务回答了HTTP状态500。ERP数据库中的工艺单没有这次修改"
+                              << true;
     QTest::newRow("not JSON") << QStringList{QStringLiteral("--garbage")} << ""
                               << "ERP服务的回答不是JSON：" << false;
     QTest::newRow("nothing listening") << QStringList() << "no service"
-                                       << "无法调用ERP服务：" << false;
+                                       << "无法连接ERP服务，工艺单没有修改（" << false;
   }
   // Each failure: one error box and one log line per attempt, nothing
   // changed in memory or in the ERP, no operation-log row.

@@ -1,5 +1,6 @@
 // The deployment settings: where the ERP parameter web service is asked
-// when the file and the environment name no address.
+// when the file and the environment name no address, and how its request
+// target is sent.
 #include <QtTest>
 
 #include "core/identity.h"
@@ -51,20 +52,45 @@ class TestSettings : public QObject {
     QFETCH(QString, ini);
     QFETCH(QString, erpHostEnv);
     QFETCH(QString, serviceEnv);
-    QFile file(DataFolder() + QStringLiteral("korvane.ini"));
-    file.remove();
-    if (!ini.isEmpty()) {
-      QVERIFY(QDir().mkpath(DataFolder()));
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(ini.toUtf8());
-      file.close();
-    }
+    writeIni(ini);
     setOrUnset("KORVANE_ERPDB_HOST", erpHostEnv);
     setOrUnset("KORVANE_ERP_SERVICE", serviceEnv);
     QTEST(TDeploymentSettings::Load().erpServiceAddress, "address");
   }
 
+  // Whether the service's query is sent percent-encoded: off unless the
+  // file or the environment (which wins) switches it on.
+  void percentEncode_data() {
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("env");
+    QTest::addColumn<bool>("on");
+    QTest::newRow("nothing given") << "" << "" << false;
+    QTest::newRow("on in the file") << "[ErpService]\nPercentEncode=true\n" << "" << true;
+    QTest::newRow("'yes' in the file") << "[ErpService]\nPercentEncode=Yes\n" << "" << true;
+    QTest::newRow("'no' in the file") << "[ErpService]\nPercentEncode=no\n" << "" << false;
+    QTest::newRow("the environment wins")
+        << "[ErpService]\nPercentEncode=true\n" << "0" << false;
+    QTest::newRow("on in the environment") << "" << "1" << true;
+  }
+  void percentEncode() {
+    QFETCH(QString, ini);
+    QFETCH(QString, env);
+    writeIni(ini);
+    setOrUnset("KORVANE_ERP_SERVICE_PERCENT_ENCODE", env);
+    QTEST(TDeploymentSettings::Load().erpServicePercentEncode, "on");
+  }
+
  private:
+  // korvane.ini in the data folder holds ini (none when it is empty).
+  static void writeIni(const QString &ini) {
+    QFile file(DataFolder() + QStringLiteral("korvane.ini"));
+    file.remove();
+    if (ini.isEmpty()) return;
+    QVERIFY(QDir().mkpath(DataFolder()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini.toUtf8());
+  }
+
   static void setOrUnset(const char *name, const QString &value) {
     if (value.isEmpty())
       qunsetenv(name);

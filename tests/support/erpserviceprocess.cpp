@@ -22,6 +22,22 @@ TErpService::TErpService(const QString &program, const QStringList &switches) {
   PointServiceSettingAt(QStringLiteral("127.0.0.1:%1").arg(m_port));
 }
 
+QByteArray TErpService::NextRequestTarget() {
+  static const QByteArray kPrefix = "request: ";
+  m_process.setReadChannel(QProcess::StandardError);
+  for (;;) {
+    m_log += m_process.readAllStandardError();
+    const qsizetype start = m_log.indexOf(kPrefix);
+    const qsizetype end = start < 0 ? -1 : m_log.indexOf('\n', start);
+    if (end >= 0) {
+      const QByteArray target = m_log.mid(start + kPrefix.size(), end - start - kPrefix.size());
+      m_log.remove(0, end + 1);
+      return target;
+    }
+    if (!m_process.waitForReadyRead(kWaitMs)) return {};
+  }
+}
+
 TErpService::~TErpService() {
   m_process.terminate();
   m_process.waitForFinished(kWaitMs);

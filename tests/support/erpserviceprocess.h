@@ -13,10 +13,14 @@ class TErpService {
   TErpService(const TErpService &) = delete;
   TErpService &operator=(const TErpService &) = delete;
   quint16 Port() const { return m_port; }
+  // The target of the next request the service logs, exactly as it arrived
+  // ("request: <target>" on its standard error); empty when none comes.
+  QByteArray NextRequestTarget();
 
  private:
   QProcess m_process;
   quint16 m_port = 0;
+  QByteArray m_log;  // standard error not yet looked at
 };
 
 // Points the program's service setting at address ("host:port").

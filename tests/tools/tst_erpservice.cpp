@@ -179,6 +179,14 @@ void TestErpService::stores_data() {
       << "NULL" << kHead + "&p16=\"蓝\""
       << R"j({"p16": "蓝", "p_name": "LT.u1(张三)", "p_updated_at": %T})j"
       << R"j(LT.u1(张三)|{"p16":"蓝"})j";
+  QTest::newRow("a raw '?' inside a value")
+      << SqlText(R"j({"p16": "红"})j") << kHead + "&p16=\"红?蓝\"&p133=\"?\""
+      << R"j({"p16": "红?蓝", "p133": "?", "p_name": "LT.u1(张三)", "p_updated_at": %T})j"
+      << R"j(LT.u1(张三)|{"p16":"红?蓝","p133":"?"})j";
+  QTest::newRow("only the top-level member changes, the text around it stays")
+      << SqlText(R"j({ "p16" : "红" ,"p9":{"p16":[1, "}"]}})j") << kHead + "&p16=\"蓝\""
+      << R"j({ "p16" : "蓝" ,"p9":{"p16":[1, "}"]}, "p_name": "LT.u1(张三)", "p_updated_at": %T})j"
+      << R"j(LT.u1(张三)|{"p16":"蓝"})j";
   QTest::newRow("special characters are escaped JSON")
       << SqlText("{}") << kHead + "&p16=\"a%22b\\c%0Ad\""
       << R"j({"p16": "a\"b\\c\nd", "p_name": "LT.u1(张三)", "p_updated_at": %T})j"

@@ -1,8 +1,9 @@
 #pragma once
 // The HTTP side of the substitute ERP parameter service: one route,
 // GET /crontab/updatetechparam, answered from the raw request target (the
-// program sends it without percent-encoding, and "+" in a flag is a plus
-// sign, which a form decoder would turn into a blank). In a failure mode
+// program sends it without percent-encoding, "?" inside values included, see
+// rawtargetserver.h; "+" in a flag is a plus sign, which a form decoder
+// would turn into a blank). In a failure mode
 // (see TFailureMode) the service misbehaves on purpose, for tests.
 // Owned by main(); Run() blocks on the calling thread until Stop().
 #include <httplib.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "erp-service/rawtargetserver.h"
 #include "erp-service/serviceoptions.h"
 #include "erp-service/techcardstore.h"
 
@@ -44,7 +46,7 @@ class TErpService {
 
   TServiceOptions m_options;
   TTechCardStore m_store;
-  httplib::Server m_server;
+  TRawTargetServer m_server;
 
   std::mutex m_stopMutex;
   std::condition_variable m_stopped;

@@ -2,11 +2,14 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "erp-service/answers.h"
+#include "erp-service/jsonmembers.h"
 
 namespace erpservice {
 
@@ -17,11 +20,6 @@ constexpr const char *kErrNotAnObject = "工艺单的参数不是JSON对象，�
 constexpr const char *kErrDatabase = "ERP数据库错误：";
 
 constexpr unsigned kConnectTimeoutSeconds = 10;
-
-// An empty or NULL parameters_json counts as an empty object; any other
-// text must be a JSON object, or the row is left alone (JSON_SET on an
-// array or on invalid text would store nonsense or NULL).
-constexpr const char *kCurrentJson = "COALESCE(NULLIF(parameters_json, ''), '{}')";
 
 struct TMysqlCloser {
   void operator()(MYSQL *db) const { mysql_close(db); }
@@ -67,23 +65,12 @@ class TBindings {
   std::vector<MYSQL_BIND> m_binds;
 };
 
-std::string JsonPath(const std::string &member) {
-  // Member names are letters, digits and "_" (checked when parsing).
-  return "$.\"" + member + "\"";
-}
-
-std::string UpdateStatementText(size_t memberCount) {
-  std::string text = "UPDATE ct_technology SET parameters_json = JSON_SET(";
-  text += kCurrentJson;
-  for (size_t i = 0; i < memberCount; ++i) text += ", ?, ?";
-  // JSON_TYPE() raises an error on invalid text, hence the CASE.
-  text += "), updated_at = ? WHERE id = ? AND CASE WHEN JSON_VALID(";
-  text += kCurrentJson;
-  text += ") THEN JSON_TYPE(";
-  text += kCurrentJson;
-  text += ") END = 'OBJECT'";
-  return text;
-}
+// Reads the card's row and keeps it locked until the commit, so two
+// requests for one card apply one after the other.
+constexpr const char *kSelectCard =
+    "SELECT parameters_json FROM ct_technology WHERE id = ? FOR UPDATE";
+constexpr const char *kUpdateCard =
+    "UPDATE ct_technology SET parameters_json = ?, updated_at = ? WHERE id = ?";
 
 constexpr const char *kInsertChange =
     "INSERT INTO ct_param_change (tech_id, p_name, params, update_at) VALUES (?, ?, ?, ?)";
@@ -114,6 +101,61 @@ bool Execute(MYSQL *db, const std::string &text, TBindings &bindings, MYSQL_STMT
   return true;
 }
 
+// The card's parameters_json (NULL reads as empty), locked; found is false
+// when there is no such card.
+struct TCardRow {
+  bool found = false;
+  std::string json;
+  std::string error;  // the client's message when the read failed
+};
+
+TCardRow ReadLocked(MYSQL *db, int64_t techId) {
+  TCardRow row;
+  TBindings bindings;
+  bindings.AddInteger(techId);
+  MYSQL_STMT *raw = nullptr;
+  const bool executed = Execute(db, kSelectCard, bindings, &raw, row.error);
+  TStatementHandle select(raw);
+  if (!executed) return row;
+  const my_bool updateMaxLength = 1;
+  mysql_stmt_attr_set(select.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+  if (mysql_stmt_store_result(select.get()) != 0) {
+    row.error = mysql_stmt_error(select.get());
+    return row;
+  }
+  if (mysql_stmt_num_rows(select.get()) == 0) return row;
+  std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> meta(
+      mysql_stmt_result_metadata(select.get()), &mysql_free_result);
+  std::string buffer(meta ? mysql_fetch_field_direct(meta.get(), 0)->max_length + 1 : 1, '\0');
+  unsigned long length = 0;
+  my_bool isNull = 0;
+  MYSQL_BIND result{};
+  result.buffer_type = MYSQL_TYPE_STRING;
+  result.buffer = buffer.data();
+  result.buffer_length = buffer.size();
+  result.length = &length;
+  result.is_null = &isNull;
+  const int fetched = mysql_stmt_bind_result(select.get(), &result) != 0
+                          ? 1
+                          : mysql_stmt_fetch(select.get());
+  if (fetched != 0 && fetched != MYSQL_DATA_TRUNCATED) {
+    row.error = mysql_stmt_error(select.get());
+    return row;
+  }
+  row.found = true;
+  if (!isNull) row.json.assign(buffer.data(), std::min<size_t>(length, buffer.size()));
+  return row;
+}
+
+// The members the request sets, then the modifier and the update time.
+std::vector<TJsonMember> MembersOf(const TUpdateRequest &request, int64_t updatedAt) {
+  std::vector<TJsonMember> members;
+  for (const auto &[name, value] : request.params) members.push_back({name, JsonString(value)});
+  members.push_back({"p_name", JsonString(request.pName)});
+  members.push_back({"p_updated_at", std::to_string(updatedAt)});  // a number, like updated_at
+  return members;
+}
+
 // Inserts the change's record and commits it with the UPDATE before it.
 TStoreResult RecordAndCommit(MYSQL *db, const TUpdateRequest &request, int64_t updatedAt) {
   TBindings bindings;
@@ -140,50 +182,32 @@ TStoreResult TTechCardStore::Update(const TUpdateRequest &request, int64_t updat
   mysql_optionsv(db.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
   mysql_optionsv(db.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
   const bool viaSocket = !m_settings.socket.empty();
-  // CLIENT_FOUND_ROWS: the affected-row count is the matched rows, so a
-  // repeated identical change still counts as "card found".
   if (!mysql_real_connect(db.get(), viaSocket ? nullptr : m_settings.host.c_str(),
                           m_settings.user.c_str(), m_settings.password.c_str(),
                           m_settings.database.c_str(), m_settings.port,
-                          viaSocket ? m_settings.socket.c_str() : nullptr, CLIENT_FOUND_ROWS))
+                          viaSocket ? m_settings.socket.c_str() : nullptr, 0))
     return DatabaseError(mysql_error(db.get()));
 
   // The change and its record commit together: closing the connection
   // without COMMIT rolls both back.
   if (mysql_autocommit(db.get(), 0) != 0) return DatabaseError(mysql_error(db.get()));
 
+  const TCardRow row = ReadLocked(db.get(), request.techId);
+  if (!row.error.empty()) return DatabaseError(row.error.c_str());
+  if (!row.found) return Failed(TStoreResult::TKind::NoSuchCard, kErrNoSuchCard);
+  const std::optional<std::string> json = SetJsonMembers(row.json, MembersOf(request, updatedAt));
+  if (!json) return Failed(TStoreResult::TKind::NotAnObject, kErrNotAnObject);
+
   TBindings bindings;
-  for (const auto &[name, value] : request.params) {
-    bindings.AddText(JsonPath(name));
-    bindings.AddText(value);
-  }
-  bindings.AddText(JsonPath("p_name"));
-  bindings.AddText(request.pName);
-  bindings.AddText(JsonPath("p_updated_at"));
-  bindings.AddInteger(updatedAt);  // a JSON number, like updated_at
+  bindings.AddText(*json);
   bindings.AddInteger(updatedAt);
   bindings.AddInteger(request.techId);
-
   MYSQL_STMT *raw = nullptr;
   std::string error;
-  const bool executed =
-      Execute(db.get(), UpdateStatementText(request.params.size() + 2), bindings, &raw, error);
+  const bool executed = Execute(db.get(), kUpdateCard, bindings, &raw, error);
   TStatementHandle update(raw);
   if (!executed) return DatabaseError(error.c_str());
-  if (mysql_stmt_affected_rows(update.get()) > 0)
-    return RecordAndCommit(db.get(), request, updatedAt);
-
-  // Nothing matched: tell an unknown card from one whose JSON is unusable.
-  TBindings idOnly;
-  idOnly.AddInteger(request.techId);
-  const bool found =
-      Execute(db.get(), "SELECT id FROM ct_technology WHERE id = ?", idOnly, &raw, error);
-  TStatementHandle select(raw);
-  if (!found || mysql_stmt_store_result(select.get()) != 0)
-    return DatabaseError(found ? mysql_stmt_error(select.get()) : error.c_str());
-  if (mysql_stmt_num_rows(select.get()) == 0)
-    return Failed(TStoreResult::TKind::NoSuchCard, kErrNoSuchCard);
-  return Failed(TStoreResult::TKind::NotAnObject, kErrNotAnObject);
+  return RecordAndCommit(db.get(), request, updatedAt);
 }
 
 }  // namespace erpservice

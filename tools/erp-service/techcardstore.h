@@ -1,10 +1,11 @@
 #pragma once
-// Writes parameter changes into the substitute ERP database: one UPDATE of
-// one ct_technology row sets the requested parameters_json members (keeping
-// the order of the existing ones, appending new ones), p_name, p_updated_at
-// and updated_at, and records the change in ct_param_change in the same
-// transaction (no record when nothing changed). Values are bound, never
-// pasted into the SQL text.
+// Writes parameter changes into the substitute ERP database: the card's
+// ct_technology row is read and locked, the requested parameters_json
+// members, p_name and p_updated_at are set on the service's side
+// (jsonmembers.h: the ERP's MySQL 5.6 has no JSON functions), the row is
+// written back with its updated_at, and the change is recorded in
+// ct_param_change in the same transaction (no record when nothing changed).
+// Values are bound, never pasted into the SQL text.
 // Each call opens its own connection, so calls from several server threads
 // never share a client handle.
 #include <cstdint>
