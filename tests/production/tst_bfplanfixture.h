@@ -32,6 +32,10 @@ inline QString CardJson(const QString &nylonS, const QString &flagS, const QStri
 
 class PlanFixture {
  public:
+  PlanFixture() = default;
+  // The ERP database on a server of the test's own (support/privateserver.h).
+  explicit PlanFixture(const TTestServer &erpServer) : db(TTestServer::Shared(), erpServer) {}
+
   TestDatabase db;
   QDate date = QDate(2024, 5, 10);
   QStringList errors;  // what the plans reported through their sink
