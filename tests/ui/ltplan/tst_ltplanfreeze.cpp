@@ -5,6 +5,7 @@
 // this test's own; small time-outs keep the test short.
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include "data/productiondata.h"
@@ -85,8 +86,8 @@ class TestLTPlanFreeze : public TPlanScreenTest {
     QCOMPARE(child<QDateEdit>("dtpPlanDate")->date(), m_day->date);
     QCOMPARE(m_frame->BFPlan()->Date(), m_day->date);
 
-    // The server answers again: the same button loads the next day.
-    m_frame->sbtNextDayClick();
+    // The server answers again: a click on the same button loads the next day.
+    QTest::mouseClick(child<QToolButton>("sbtNextDay"), Qt::LeftButton);
     QCOMPARE(m_frame->BFPlan()->Date(), m_day->date.addDays(1));
     QCOMPARE(m_frame->LTPlan()->Date(), m_day->date.addDays(1));
     QCOMPARE(child<QDateEdit>("dtpPlanDate")->date(), m_day->date.addDays(1));
