@@ -31,14 +31,8 @@ void TwoDays(PlanFixture &f) {
   f.Machine(101, 240);
   f.Plan();
   f.Detail(101, 1, 1, 2, 7, 2, f.At(10));
-  f.db.ExecErp(QStringLiteral("insert into ct_plan(id, name, date_time, updated_at) values "
-                              "(2, '开机计划', '%1', 1700000000)")
-                   .arg(f.date.addDays(1).toString(Qt::ISODate)));
-  f.db.ExecErp(QStringLiteral("insert into ct_plan_detail(id, plan_id, machine_id, "
-                              "cur_technology_id, plan_action_technology_id, up_nian, down_nian, "
-                              "plan_action_status, is_need_stock, plan_action_time, updated_at) "
-                              "values (99, 2, 101, 0, 1, 1, 2, 7, 2, %1, 1700000000)")
-                   .arg(f.At(10, 0, 0, 1)));
+  f.PlanOn(2, f.date.addDays(1), QStringLiteral("开机计划"));
+  f.DetailOf(2, 101, 1, 1, 2, 7, 2, f.At(10, 0, 0, 1));
 }
 
 }  // namespace
