@@ -64,7 +64,18 @@ soak_service_stop() {
   local signal=${1:-TERM} pid
   pid=$(cat "$SOAK_RUN/service.pid" 2>/dev/null) || return 0
   kill -"$signal" "$pid" 2>/dev/null
+  # A frozen service takes the signal once it goes on.
+  kill -CONT "$pid" 2>/dev/null
   soak_wait_gone "$pid"
+}
+
+# soak_freeze PID: the process stops (SIGSTOP) for a seeded 20-40 s and goes
+# on (SIGCONT): it keeps its sockets and answers nothing meanwhile, as a
+# frozen host or a network that drops every packet.
+soak_freeze() {
+  kill -STOP "$1"
+  soak_pause 20 40
+  kill -CONT "$1"
 }
 
 soak_cups_start() { "$KORVANE_ROOT/scripts/cups-start" "$SOAK_RUN/cups" >/dev/null; }
@@ -91,6 +102,10 @@ soak_fault() {
       soak_wait_gone "$pid"
       soak_db_start "${kind%%-*}"
       echo "stopped $pid, started again" ;;
+    app-db-freeze | erp-db-freeze)
+      pid=$(soak_db_pid "${kind%%-*}")
+      soak_freeze "$pid"
+      echo "SIGSTOP to $pid for a while, then SIGCONT" ;;
     app-conn-kill | erp-conn-kill)
       id=$(soak_db_root "${kind%%-*}" -N -e "select id from information_schema.processlist
         where user='korvane' order by rand() limit 1")
@@ -105,6 +120,10 @@ soak_fault() {
       soak_service_stop TERM
       soak_service_start
       echo "stopped, started again" ;;
+    service-freeze)
+      pid=$(cat "$SOAK_RUN/service.pid")
+      soak_freeze "$pid"
+      echo "SIGSTOP to $pid for a while, then SIGCONT" ;;
     service-slow)
       # Past the program's 15-second wait for an answer.
       soak_service_stop TERM
@@ -138,17 +157,18 @@ soak_fault() {
         order by rand() limit 1")
       id=${row%%$'\t'*}
       [ -n "$id" ] && soak_db_root erp "$SOAK_ERP_DB" -e "update ct_plan_detail
-        set plan_action_time = plan_action_time + 600, updated_at = unix_timestamp()
+        set plan_action_time = plan_action_time + 600, updated_at = unix_timestamp() - 28800
         where id = $id"
       # The checker reads the date from "of YYYY-MM-DD".
       echo "plan detail ${id:-none} of ${row#*$'\t'}" ;;
     erp-card-edit)
-      # A card is updated in the ERP (not its flags or stop mark).
+      # A card is updated in the ERP (not its flags or stop mark), stamped
+      # with the ERP's time as its own writers stamp it (Unix - 8 h).
       id=$(soak_db_root erp -N "$SOAK_ERP_DB" -e "select id from ct_technology
         order by rand() limit 1")
       [ -n "$id" ] && soak_db_root erp "$SOAK_ERP_DB" -e "update ct_technology
         set parameters_json = json_set(coalesce(nullif(parameters_json, ''), '{}'),
-          '$.soak_note', unix_timestamp()), updated_at = unix_timestamp()
+          '$.soak_note', unix_timestamp()), updated_at = unix_timestamp() - 28800
         where id = $id and json_valid(coalesce(nullif(parameters_json, ''), '{}'))"
       echo "card ${id:-none}" ;;
     *)
@@ -157,8 +177,9 @@ soak_fault() {
   esac
 }
 
-SOAK_FAULT_KINDS="app-db-kill erp-db-kill app-db-restart erp-db-restart app-conn-kill erp-conn-kill
-  service-kill service-restart service-slow service-garbage cups-stop erp-plan-edit erp-card-edit"
+SOAK_FAULT_KINDS="app-db-kill erp-db-kill app-db-restart erp-db-restart app-db-freeze erp-db-freeze
+  app-conn-kill erp-conn-kill service-kill service-restart service-freeze service-slow
+  service-garbage cups-stop erp-plan-edit erp-card-edit"
 
 # soak_inject SEED FIRST_S LAST_S CYCLES KINDS...: from FIRST_S seconds on,
 # one fault after another with 5-15 s between them, every kind once per

@@ -49,7 +49,13 @@ const std::vector<std::string_view> &TCardPage::Row(int r) {
 }
 
 TCardPageReader::TCardPageReader(const QString &sql, size_t columns, const TStopEvent &stop)
-    : m_stop(stop), m_thread([this, sql, columns] { Run(sql, columns); }) {}
+    : m_stop(stop),
+      // The pages are read for the calling thread, which waits for them: its
+      // time-outs bound the reads (the GUI thread's when it reloads cards).
+      m_thread([this, sql, columns, waits = ThreadWaits()] {
+        SetThreadWaits(waits);
+        Run(sql, columns);
+      }) {}
 
 TCardPageReader::~TCardPageReader() {
   {

@@ -38,7 +38,10 @@ bool TConnectingThread::connectAll() {
         throw EKorvaneError(kPingFailed);
       connection->Open();
     } catch (const EKorvaneError &e) {
-      LogError(Format(kConnectFailed, {connection->ComponentName(), e.Message()}));
+      // The administrator reads the client library's own text here.
+      const auto *sql = dynamic_cast<const ESqlError *>(&e);
+      LogError(Format(kConnectFailed,
+                      {connection->ComponentName(), sql ? sql->NativeText() : e.Message()}));
       PostUserMessage(m_target, UM_DB_CONNECT_FAILED);
       fmDM().CloseThreadConnections();
       return false;

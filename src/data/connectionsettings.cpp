@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,27 @@ bool IsOn(const QString &value) {
   return kOn.contains(value.trimmed(), Qt::CaseInsensitive);
 }
 
+// A bound in whole seconds from the file, then the environment; anything
+// that is not a positive number keeps the default.
+void readBound(QSettings *ini, const QString &key, const char *env, int &seconds) {
+  auto take = [&seconds](const QString &text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (ok && value > 0) seconds = value;
+  };
+  if (ini) take(ini->value(QStringLiteral("Timeouts/") + key).toString());
+  if (qEnvironmentVariableIsSet(env)) take(qEnvironmentVariable(env));
+}
+
+void readWaitBounds(QSettings *ini, TDeploymentSettings &d) {
+  readBound(ini, QStringLiteral("Connect"), "KORVANE_CONNECT_TIMEOUT", d.screenWaits.connectSeconds);
+  readBound(ini, QStringLiteral("Read"), "KORVANE_READ_TIMEOUT", d.screenWaits.readSeconds);
+  readBound(ini, QStringLiteral("LoaderConnect"), "KORVANE_LOADER_CONNECT_TIMEOUT",
+            d.workerWaits.connectSeconds);
+  readBound(ini, QStringLiteral("LoaderRead"), "KORVANE_LOADER_READ_TIMEOUT",
+            d.workerWaits.readSeconds);
+}
+
 QMutex currentLock;
 // Every loaded generation stays alive: threads may still hold references to
 // an older one. Reloads happen only in tests, a handful of times per run.
@@ -91,21 +113,36 @@ std::vector<std::unique_ptr<TDeploymentSettings>> &generations() {
 
 }  // namespace
 
+int LockWaitSecondsFor(int readSeconds) {
+  return std::max(1, readSeconds - std::max(1, readSeconds / 4));
+}
+
+TConnectionSettings WithWaitBounds(TConnectionSettings settings, const TWaitBounds &bounds) {
+  settings.connectTimeoutSeconds = bounds.connectSeconds;
+  settings.readTimeoutSeconds = bounds.readSeconds;
+  settings.lockWaitSeconds = settings.boundLockWaits ? LockWaitSecondsFor(bounds.readSeconds) : 0;
+  return settings;
+}
+
 TDeploymentSettings TDeploymentSettings::Load() {
   TDeploymentSettings d;
   d.appDb = defaults(QStringLiteral("AppDB"));
   d.erpDb = defaults(QStringLiteral("ErpDB"));
   d.appDb.strictMode = true;
+  d.appDb.boundLockWaits = true;
   const QString file = settingsFile();
+  std::unique_ptr<QSettings> ini;
   if (!file.isEmpty()) {
-    QSettings ini(file, QSettings::IniFormat);
-    readIni(ini, QStringLiteral("AppDB"), d.appDb);
-    readIni(ini, QStringLiteral("ErpDB"), d.erpDb);
-    d.erpServiceAddress = ini.value(QStringLiteral("ErpService/Address")).toString();
-    d.updatePublicKey = ini.value(QStringLiteral("Update/PublicKey")).toString();
-    d.updateSecretKeyFile = ini.value(QStringLiteral("Update/SecretKeyFile")).toString();
-    d.erpServicePercentEncode = IsOn(ini.value(QStringLiteral("ErpService/PercentEncode")).toString());
+    ini = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    readIni(*ini, QStringLiteral("AppDB"), d.appDb);
+    readIni(*ini, QStringLiteral("ErpDB"), d.erpDb);
+    d.erpServiceAddress = ini->value(QStringLiteral("ErpService/Address")).toString();
+    d.updatePublicKey = ini->value(QStringLiteral("Update/PublicKey")).toString();
+    d.updateSecretKeyFile = ini->value(QStringLiteral("Update/SecretKeyFile")).toString();
+    d.erpServicePercentEncode =
+        IsOn(ini->value(QStringLiteral("ErpService/PercentEncode")).toString());
   }
+  readWaitBounds(ini.get(), d);
   readEnv("KORVANE_APPDB", d.appDb);
   readEnv("KORVANE_ERPDB", d.erpDb);
   if (qEnvironmentVariableIsSet("KORVANE_ERP_SERVICE"))

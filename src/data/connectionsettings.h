@@ -10,9 +10,11 @@
 //   KORVANE_UPDATE_SECRET_KEY_FILE (path of the key that signs uploads)
 //   KORVANE_ERP_SERVICE_PERCENT_ENCODE (true: the service's query is sent
 //                          percent-encoded; default false, as built)
+//   KORVANE_CONNECT_TIMEOUT, KORVANE_READ_TIMEOUT (the GUI thread's bounds)
+//   KORVANE_LOADER_CONNECT_TIMEOUT, KORVANE_LOADER_READ_TIMEOUT (workers')
 // Ini sections [AppDB], [ErpDB] with keys Host, Port, User, Password,
-// Database, Socket; [ErpService] Address; [Update] PublicKey, SecretKeyFile;
-// [ErpService] PercentEncode.
+// Database, Socket; [ErpService] Address, PercentEncode; [Update] PublicKey,
+// SecretKeyFile; [Timeouts] Connect, Read, LoaderConnect, LoaderRead (seconds).
 // Passwords have no default and are never logged.
 #include <QString>
 
@@ -24,17 +26,42 @@ struct TConnectionSettings {
   QString password;
   QString database;
   QString socket;  // unix socket; empty = TCP to host:port
-  int connectTimeoutSeconds = 300;
-  int readTimeoutSeconds = 0;  // 0 = the client's default (none)
+  // Seconds a connect (or reconnect) may take, and each wait for the server
+  // to answer a statement or take what is sent (read and write time-out).
+  // Filled in for the thread that opens the links (TWaitBounds).
+  int connectTimeoutSeconds = 5;
+  int readTimeoutSeconds = 20;
+  // Sessions wait for a row lock less long than for an answer, so a lock
+  // wait ends as a lock-wait time-out (1205, retried where the unit may be
+  // run again) and never as a lost connection. Our own database only.
+  bool boundLockWaits = false;
+  int lockWaitSeconds = 0;  // 0: the server's own innodb_lock_wait_timeout
   // Adds STRICT_TRANS_TABLES to each session's sql_mode (keeping the rest),
   // so a value too long for its column is refused, never cut silently. Our
   // own database only: the ERP's is another program's.
   bool strictMode = false;
 };
 
+// How long a thread's links wait (docs/operations.md): the GUI thread's
+// bounds are short, because the screen is frozen for as long as it waits; a
+// worker's (the start-up loader) may be longer.
+struct TWaitBounds {
+  int connectSeconds = 0;
+  int readSeconds = 0;
+};
+
+// The lock wait of a session whose reads wait readSeconds: a quarter less
+// (at least a second less), never under one second.
+int LockWaitSecondsFor(int readSeconds);
+
+// settings with the thread's bounds filled in.
+TConnectionSettings WithWaitBounds(TConnectionSettings settings, const TWaitBounds &bounds);
+
 struct TDeploymentSettings {
   TConnectionSettings appDb;
   TConnectionSettings erpDb;
+  TWaitBounds screenWaits{5, 20};
+  TWaitBounds workerWaits{30, 60};
   QString erpServiceAddress;  // "host:port"; default "<ERP host>:8082"
   QString updatePublicKey;
   QString updateSecretKeyFile;  // the path only; the key never leaves its file

@@ -2,9 +2,11 @@
 
 #include <mysql.h>
 
+#include <QList>
+
 #include "core/appclock.h"
 #include "data/clientlibrary.h"
-#include "data/sqlerror.h"
+#include "data/connectionerrors.h"
 
 namespace {
 // Character set of both connections. utf8mb4 rather than the three-byte
@@ -12,11 +14,26 @@ namespace {
 constexpr const char *kCharset = "utf8mb4";
 // The server's mode with strict checks added (once).
 constexpr const char *kStrictMode =
-    "SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@sql_mode) > 0, @@sql_mode, "
+    "sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@sql_mode) > 0, @@sql_mode, "
     "CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'STRICT_TRANS_TABLES'))";
+constexpr const char *kLockWait = "innodb_lock_wait_timeout = ";
+
+// Closes a handle that did not become a link and throws its error.
+[[noreturn]] void FailConnect(MYSQL *mysql, const QString &componentName) {
+  const int code = int(mysql_errno(mysql));
+  const QString text = QString::fromUtf8(mysql_error(mysql));
+  const QString state = QString::fromLatin1(mysql_sqlstate(mysql));
+  mysql_close(mysql);
+  throw SqlErrorOf(componentName, code, text, state, true);
+}
+
+void SetTimeout(MYSQL *mysql, mysql_option option, int seconds) {
+  const unsigned value = unsigned(seconds);
+  mysql_options(mysql, option, &value);
+}
 }  // namespace
 
-TDbLink::TDbLink(const TConnectionSettings &settings) : m_settings(settings) {}
+TDbLink::TDbLink(TDbConnection &owner) : m_owner(owner), m_settings(owner.Settings()) {}
 
 TDbLink::~TDbLink() { Close(); }
 
@@ -30,12 +47,14 @@ void TDbLink::Open() {
   PrepareClientLibrary();
   MYSQL *mysql = mysql_init(nullptr);
   if (!mysql) throw ESqlError(2008, QStringLiteral("MySQL client ran out of memory"));
-  const unsigned connectTimeout = unsigned(m_settings.connectTimeoutSeconds);
-  mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-  if (m_settings.readTimeoutSeconds > 0) {
-    const unsigned readTimeout = unsigned(m_settings.readTimeoutSeconds);
-    mysql_options(mysql, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
-  }
+  // The connect time-out also bounds the wait for the server's greeting: a
+  // server that accepts but does not answer fails the connect with 2013.
+  SetTimeout(mysql, MYSQL_OPT_CONNECT_TIMEOUT, m_settings.connectTimeoutSeconds);
+  // Without these a server that stops answering (frozen host, dropped
+  // packets) holds the statement, and the screen, for ever. A time-out is
+  // a lost connection (2013).
+  SetTimeout(mysql, MYSQL_OPT_READ_TIMEOUT, m_settings.readTimeoutSeconds);
+  SetTimeout(mysql, MYSQL_OPT_WRITE_TIMEOUT, m_settings.readTimeoutSeconds);
   mysql_options(mysql, MYSQL_SET_CHARSET_NAME, kCharset);
   const QByteArray host = m_settings.host.toUtf8();
   const QByteArray user = m_settings.user.toUtf8();
@@ -45,21 +64,30 @@ void TDbLink::Open() {
   const unsigned long flags = CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS;
   if (!mysql_real_connect(mysql, socket.isEmpty() ? host.constData() : nullptr, user.constData(),
                           password.constData(), database.constData(), unsigned(m_settings.port),
-                          socket.isEmpty() ? nullptr : socket.constData(), flags)) {
-    const int code = int(mysql_errno(mysql));
-    const QString text = QString::fromUtf8(mysql_error(mysql));
-    mysql_close(mysql);
-    throw ESqlError(code, text);
-  }
-  if (m_settings.strictMode && mysql_query(mysql, kStrictMode) != 0) {
-    const int code = int(mysql_errno(mysql));
-    const QString text = QString::fromUtf8(mysql_error(mysql));
-    mysql_close(mysql);
-    throw ESqlError(code, text);
-  }
+                          socket.isEmpty() ? nullptr : socket.constData(), flags))
+    FailConnect(mysql, m_settings.componentName);
+  if (!SetUpSession(mysql)) FailConnect(mysql, m_settings.componentName);
+  // Before this link repeats anything, the sessions given up on end, with
+  // their locks: this link has just been answered, so the server is there.
+  if (!m_owner.Abandoned().EndOn(mysql, m_settings.componentName))
+    FailConnect(mysql, m_settings.componentName);
   m_mysql = mysql;
+  m_threadId = mysql_thread_id(mysql);
+  m_openedMs = TAbandonedSessions::SteadyMs();
   ++m_generation;
   m_inTransaction = false;
+}
+
+// One statement for the session's settings: strict mode and the lock wait
+// (our own database). False when it failed (the error is in mysql).
+bool TDbLink::SetUpSession(MYSQL *mysql) const {
+  QList<QByteArray> settings;
+  if (m_settings.strictMode) settings.append(kStrictMode);
+  if (m_settings.lockWaitSeconds > 0)
+    settings.append(kLockWait + QByteArray::number(m_settings.lockWaitSeconds));
+  if (settings.isEmpty()) return true;
+  const QByteArray sql = "SET SESSION " + settings.join(", ");
+  return mysql_real_query(mysql, sql.constData(), (unsigned long)sql.size()) == 0;
 }
 
 void TDbLink::Close() {
@@ -69,8 +97,14 @@ void TDbLink::Close() {
   m_inTransaction = false;
 }
 
-void TDbLink::Reconnect() {
+void TDbLink::Drop() {
+  if (!m_mysql) return;
+  m_owner.Abandoned().Add(m_threadId, m_openedMs);
   Close();
+}
+
+void TDbLink::Reconnect() {
+  Drop();
   Open();
 }
 
@@ -91,7 +125,7 @@ void TDbLink::ThrowLastError(const QString &context) {
                          : QStringLiteral("MySQL server has gone away");
   const QString state = m_mysql ? QString::fromLatin1(mysql_sqlstate(m_mysql)) : QString();
   if (!context.isEmpty()) text = context + QStringLiteral(": ") + text;
-  throw ESqlError(code, text, state);
+  throw SqlErrorOf(m_settings.componentName, code, text, state);
 }
 
 TDbConnection::TDbConnection(TConnectionSettings settings) : m_settings(std::move(settings)) {}
@@ -107,14 +141,14 @@ void TDbConnection::Close() {
 bool TDbConnection::Connected() const { return !m_links.empty() && m_links.front()->Connected(); }
 
 TDbLink &TDbConnection::PrimaryLink() {
-  if (m_links.empty()) m_links.push_back(std::make_unique<TDbLink>(m_settings));
+  if (m_links.empty()) m_links.push_back(std::make_unique<TDbLink>(*this));
   return *m_links.front();
 }
 
 TDbLink &TDbConnection::FreeLink() {
   for (auto &link : m_links)
     if (!link->InTransaction()) return *link;
-  m_links.push_back(std::make_unique<TDbLink>(m_settings));
+  m_links.push_back(std::make_unique<TDbLink>(*this));
   return *m_links.back();
 }
 

@@ -5,6 +5,7 @@
 // starts another independent one (an operation-log row is committed on its
 // own even while the caller's unit of work is open). A handle is never used
 // by two threads: TfmDM hands each thread its own pair of TDbConnections.
+#include "data/abandonedsessions.h"
 #include "data/connectionsettings.h"
 
 #include <QString>
@@ -12,13 +13,15 @@
 #include <vector>
 
 typedef struct st_mysql MYSQL;
+class TDbConnection;
 
 // One physical client session. Reconnect() replaces the handle; statements
 // prepared on the old handle are gone with it (queries notice by the
-// generation number).
+// generation number). Every wait is bounded by the connection's settings:
+// the connect, and each read and write of a statement.
 class TDbLink {
  public:
-  explicit TDbLink(const TConnectionSettings &settings);
+  explicit TDbLink(TDbConnection &owner);
   ~TDbLink();
   TDbLink(const TDbLink &) = delete;
   TDbLink &operator=(const TDbLink &) = delete;
@@ -26,7 +29,11 @@ class TDbLink {
   MYSQL *Handle();  // opens on demand
   void Open();
   void Close();
-  void Reconnect();  // close forcibly, open again
+  // The link was lost or given up on: closed, and its session, which may
+  // still run on the server, is ended by the database's next link to
+  // connect (TAbandonedSessions).
+  void Drop();
+  void Reconnect();  // Drop, then open again
   bool Connected() const { return m_mysql != nullptr; }
   quint64 Generation() const { return m_generation; }
   unsigned long ServerThreadId();
@@ -38,10 +45,15 @@ class TDbLink {
   [[noreturn]] void ThrowLastError(const QString &context = {});
 
  private:
+  bool SetUpSession(MYSQL *mysql) const;
+
+  TDbConnection &m_owner;
   const TConnectionSettings &m_settings;
   MYSQL *m_mysql = nullptr;
   quint64 m_generation = 0;
   bool m_inTransaction = false;
+  unsigned long m_threadId = 0;
+  qint64 m_openedMs = 0;
 };
 
 class TDbConnection {
@@ -68,8 +80,12 @@ class TDbConnection {
   qint64 LastActivity() const { return m_lastActivity; }
   void Touch();
 
+  // Sessions of dropped links, ended by the next link that connects.
+  TAbandonedSessions &Abandoned() { return m_abandoned; }
+
  private:
   TConnectionSettings m_settings;
+  TAbandonedSessions m_abandoned;
   std::vector<std::unique_ptr<TDbLink>> m_links;
   qint64 m_lastActivity = 0;
 };

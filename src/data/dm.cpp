@@ -1,6 +1,7 @@
 #include "data/dm.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimeZone>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +16,18 @@ namespace {
 // The ERP's integer times are 8 hours behind Unix seconds.
 constexpr qint64 kErpTimeShift = 28800;
 
+// Trivially destructible, as every thread_local must be (core/threadowned.h).
+thread_local TThreadWaits g_threadWaits = TThreadWaits::Unset;
+
+const TWaitBounds &BoundsOf(const TDeploymentSettings &s) {
+  return ThreadWaits() == TThreadWaits::Screen ? s.screenWaits : s.workerWaits;
+}
+
 struct ThreadConnections {
   TDbConnection app;
   TDbConnection erp;
-  explicit ThreadConnections(const TDeploymentSettings &s) : app(s.appDb), erp(s.erpDb) {}
+  explicit ThreadConnections(const TDeploymentSettings &s)
+      : app(WithWaitBounds(s.appDb, BoundsOf(s))), erp(WithWaitBounds(s.erpDb, BoundsOf(s))) {}
 };
 
 // Each thread gets its own pair, opened on demand from the current
@@ -39,11 +48,20 @@ void touchIfIdle(TDbConnection &connection, qint64 now, const std::function<void
   } catch (const ESqlError &e) {
     LogWarning(
         QStringLiteral("keep-alive on %1 failed: %2").arg(connection.ComponentName(), e.Message()));
-    if (e.IsLostConnection()) connection.PrimaryLink().Close();  // reopened by the next statement
+    if (e.IsLostConnection()) connection.PrimaryLink().Drop();  // reopened by the next statement
   }
   connection.Touch();
 }
 }  // namespace
+
+TThreadWaits ThreadWaits() {
+  if (g_threadWaits != TThreadWaits::Unset) return g_threadWaits;
+  const QCoreApplication *app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread() ? TThreadWaits::Screen
+                                                          : TThreadWaits::Worker;
+}
+
+void SetThreadWaits(TThreadWaits waits) { g_threadWaits = waits; }
 
 TfmDM &TfmDM::Instance() {
   static TfmDM instance;

@@ -61,6 +61,15 @@ class TfmDM : public QObject {
 
 inline TfmDM &fmDM() { return TfmDM::Instance(); }
 
+// Which bounds a thread's links wait with (TDeploymentSettings): the GUI
+// thread's short ones, or a worker's longer ones (the start-up loader). A
+// thread that works for a waiting caller (the card page reader) takes the
+// caller's, before its first statement. Unless set: the main thread waits
+// as the screen, every other thread as a worker.
+enum class TThreadWaits { Unset, Screen, Worker };
+TThreadWaits ThreadWaits();
+void SetThreadWaits(TThreadWaits waits);
+
 // ERP integer times: u + 28800 - 60 * bias seconds after 1970-01-01 00:00,
 // read as a local date-time (bias = UTC - local in minutes).
 QDateTime UnixToLocalDateTime(qint64 unixTime);

@@ -33,7 +33,7 @@ void TSerialisedUnit::Run(const TUnit &unit) const {
       if (!IsLockConflict(e) || attempt == kAttempts) throw;
       LogWarning(Format(kRetry, {m_what, e.Code(), e.Message(), attempt}));
       // Units that collided start again at different moments.
-      QThread::msleep(20 + QRandomGenerator::global()->bounded(100u * unsigned(attempt)));
+      QThread::msleep(kPauseMs + QRandomGenerator::global()->bounded(kPauseSpreadMs * unsigned(attempt)));
     }
   }
 }

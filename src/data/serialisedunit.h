@@ -60,8 +60,11 @@ class TSerialisedUnit {
   void Lock(TTransaction &transaction) const;
   void CreateLockRow() const;
 
-  // Whole runs tried before a lock conflict is passed on.
+  // Whole runs tried before a lock conflict is passed on, and the pause
+  // before run n + 1: kPauseMs plus a random part under n × kPauseSpreadMs.
   static constexpr int kAttempts = 4;
+  static constexpr unsigned kPauseMs = 20;
+  static constexpr unsigned kPauseSpreadMs = 100;
 
  private:
   void RunOnce(const TUnit &unit) const;

@@ -42,7 +42,7 @@ void TTransaction::StartTransaction() {
     // is reopened here instead of failing every unit until another query
     // heals it.
     LogWarning(Format(QStringLiteral("数据库[%s]连接中断，重新连接后再次执行：%s"),
-                      {m_connection.ComponentName(), e.Message()}));
+                      {m_connection.ComponentName(), e.NativeText()}));
     link.Reconnect();
     link.ExecDirect(QByteArrayLiteral("START TRANSACTION"));
   }
@@ -62,12 +62,14 @@ void TTransaction::End(const char *sql) {
     link->ExecDirect(QByteArray(sql));
   } catch (const ESqlError &e) {
     if (!e.IsLostConnection()) throw;
-    link->Close();  // reopened by the next statement
+    // Reopened by the next statement, which first ends this session: a
+    // server that did not answer may still hold the unit's locks.
+    link->Drop();
     // A lost ROLLBACK rolled back all the same; a lost COMMIT may have
     // committed, so the unit must not be run again as if it had failed.
     if (!commit) throw;
     const QString message = Format(QStringLiteral("事务[%s]提交时数据库连接中断，提交结果未知：%s"),
-                                   {m_name, e.Message()});
+                                   {m_name, e.NativeText()});
     LogError(message);
     throw EResultUnknown(e.Code(), message);
   }

@@ -10,6 +10,7 @@
 
 #include "core/format.h"
 #include "core/runlog.h"
+#include "data/connectionerrors.h"
 #include "data/dbconnection.h"
 #include "data/erpstatementrecorder.h"
 #include "data/sqlparams.h"
@@ -127,7 +128,8 @@ struct TTransactionQuery::Impl {
     const int code = int(mysql_stmt_errno(stmt));
     QString text = QString::fromUtf8(mysql_stmt_error(stmt));
     if (!context.isEmpty()) text = context + QStringLiteral(": ") + text;
-    throw ESqlError(code, text, QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
+    throw SqlErrorOf(connection.ComponentName(), code, text,
+                     QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
   }
 
   // The link this statement runs on: the transaction's.
@@ -349,11 +351,12 @@ struct TTransactionQuery::Impl {
         rollbackQuietly();
         throw;
       }
-      const bool retry = !given;
-      reconnectAfterLoss();
-      if (!retry) throw;
+      // Only on a link the server has answered again: a server that is
+      // still silent would make the repeat wait out another connect.
+      const bool reopened = reconnectAfterLoss();
+      if (given || !reopened) throw;
       LogWarning(Format(QStringLiteral("数据库[%s]连接中断，重新连接后再次执行：%s"),
-                        {connection.ComponentName(), e.Message()}));
+                        {connection.ComponentName(), e.NativeText()}));
       try {
         step();
       } catch (const ESqlError &again) {
@@ -367,7 +370,8 @@ struct TTransactionQuery::Impl {
     }
   }
 
-  void reconnectAfterLoss() {
+  // True when the link is open again (its old session ended on the server).
+  bool reconnectAfterLoss() {
     TTransaction &t = transaction();
     // The link that failed: the transaction's, else the one START
     // TRANSACTION was sent on (the first free link).
@@ -376,12 +380,13 @@ struct TTransactionQuery::Impl {
     active = false;
     eof = true;
     t.Abandon();
-    if (!l) return;
+    if (!l) return false;
     try {
       l->Reconnect();
+      return true;
     } catch (const ESqlError &) {
       // The server is still away: the next statement tries again.
-      l->Close();
+      return false;
     }
   }
 

@@ -39,11 +39,6 @@ const QString kPrintedNotRecordedLog =
     QStringLiteral("plan of %s print %s spooled but not recorded: %s");
 const QString kNumberTaken = QStringLiteral("另一台电脑已经记录了第%1次打印");
 const QString kRecordRetryLog = QStringLiteral("recording print %d failed (%d: %s), attempt %d");
-// Whole record attempts and the first pause (doubled each time): about 15 s
-// in all, long enough for a database server that restarts.
-constexpr int kRecordAttempts = 6;
-constexpr unsigned kRecordPauseMs = 500;
-
 // A record whose commit answer was lost has been settled by then (Committed)
 // and is not made again.
 bool Transient(const ESqlError &e) { return !e.ResultUnknown() && IsPassingError(e); }
@@ -106,9 +101,9 @@ std::unique_ptr<TAttendances> TPlanPrint::Record(std::unique_ptr<TTransaction> t
       if (transaction) RollbackQuietly(*transaction);
       transaction.reset();
       if (e.ResultUnknown() && Committed(printCount)) return AttendancesOf(sheet);
-      if (!Transient(e) || attempt == kRecordAttempts) NotRecorded(sheet, e.Message());
+      if (!Transient(e) || attempt == kPrintRecordAttempts) NotRecorded(sheet, e.Message());
       LogWarning(kRecordRetryLog, {sheet.printNum, e.Code(), e.Message(), attempt});
-      QThread::msleep(kRecordPauseMs * (1u << (attempt - 1)));
+      QThread::msleep(kPrintRecordPauseMs * (1u << (attempt - 1)));
     } catch (const EKorvaneError &e) {
       if (transaction) RollbackQuietly(*transaction);
       NotRecorded(sheet, e.Message());

@@ -28,6 +28,12 @@ class TTransaction;
 // record could not be made.
 inline const QString kPrintedNotRecordedBox = QStringLiteral("计划已经打印，但打印记录没有保存：");
 
+// Whole record attempts after the spool and the first pause between two
+// (doubled each time): about 15 s in all, long enough for a database server
+// that restarts.
+inline constexpr int kPrintRecordAttempts = 6;
+inline constexpr unsigned kPrintRecordPauseMs = 500;
+
 class TPlanPrint {
  public:
   // Receives the sheet with printNum and printTime set; returns false when

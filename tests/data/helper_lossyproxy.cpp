@@ -66,6 +66,7 @@ TLossyProxy::~TLossyProxy() {
 
 void TLossyProxy::Run() {
   std::vector<TPair> pairs;
+  std::vector<TPair> silenced;  // open, never read or written again
   auto drop = [&pairs](size_t i) {
     close(pairs[i].client);
     close(pairs[i].server);
@@ -103,6 +104,11 @@ void TLossyProxy::Run() {
         continue;
       }
       m_triggered = true;
+      if (m_cut == Cut::Silence) {
+        silenced.push_back(pairs[i]);
+        pairs.erase(pairs.begin() + long(i));
+        continue;
+      }
       if (m_cut == Cut::AfterServerAnswered) {
         // Let the server do it and answer; the answer never reaches the client.
         SendAll(pairs[i].server, buffer, got);
@@ -122,4 +128,8 @@ void TLossyProxy::Run() {
     }
   }
   for (size_t i = pairs.size(); i-- > 0;) drop(i);
+  for (const TPair &pair : silenced) {
+    close(pair.client);
+    close(pair.server);
+  }
 }

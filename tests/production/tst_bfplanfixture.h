@@ -32,6 +32,10 @@ inline QString CardJson(const QString &nylonS, const QString &flagS, const QStri
 
 class PlanFixture {
  public:
+  PlanFixture() = default;
+  // The ERP database on a server of the test's own (support/privateserver.h).
+  explicit PlanFixture(const TTestServer &erpServer) : db(TTestServer::Shared(), erpServer) {}
+
   TestDatabase db;
   QDate date = QDate(2024, 5, 10);
   QStringList errors;  // what the plans reported through their sink
@@ -70,12 +74,16 @@ class PlanFixture {
                    .arg(batch, json));
   }
 
-  // The ct_plan row of date (id 1).
-  void Plan() const {
+  // A ct_plan row of another day.
+  void PlanOn(int id, const QDate &day, const QString &name) const {
     db.ExecErp(QStringLiteral("insert into ct_plan(id, name, date_time, updated_at) values "
-                              "(1, '开机计划', '%1', 1700000000)")
-                   .arg(date.toString(Qt::ISODate)));
+                              "(%1, '%2', '%3', 1700000000)")
+                   .arg(id)
+                   .arg(name, day.toString(Qt::ISODate)));
   }
+
+  // The ct_plan row of date (id 1).
+  void Plan() const { PlanOn(1, date, QStringLiteral("开机计划")); }
 
   static qint64 ErpTime(const QDateTime &t) { return LocalDateTimeToUnix(t); }
   qint64 At(int hour, int minute = 0, int second = 0, int days = 0) const {
@@ -85,11 +93,16 @@ class PlanFixture {
   // A detail row of plan 1 with its own id; up/down: twist codes.
   int Detail(int machine, int plannedCard, int up, int down, int status, int needStock,
              qint64 actionTime, int currentCard = 0) {
+    return DetailOf(1, machine, plannedCard, up, down, status, needStock, actionTime, currentCard);
+  }
+  // The same of another plan (PlanOn).
+  int DetailOf(int plan, int machine, int plannedCard, int up, int down, int status, int needStock,
+               qint64 actionTime, int currentCard = 0) {
     const int id = ++m_detailId;
     db.ExecErp(QStringLiteral("insert into ct_plan_detail(id, plan_id, machine_id, "
                               "cur_technology_id, plan_action_technology_id, up_nian, down_nian, "
                               "plan_action_status, is_need_stock, plan_action_time, updated_at) "
-                              "values (%1, 1, %2, %3, %4, %5, %6, %7, %8, %9, 1700000000)")
+                              "values (%1, %10, %2, %3, %4, %5, %6, %7, %8, %9, 1700000000)")
                    .arg(id)
                    .arg(machine)
                    .arg(currentCard)
@@ -98,7 +111,8 @@ class PlanFixture {
                    .arg(down)
                    .arg(status)
                    .arg(needStock)
-                   .arg(actionTime));
+                   .arg(actionTime)
+                   .arg(plan));
     return id;
   }
   void UpdateDetail(int id, const QString &assignments) const {

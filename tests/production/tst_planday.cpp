@@ -27,15 +27,8 @@ void TwoDays(PlanFixture &f) {
   f.Plan();
   f.Detail(101, 2, 1, 2, kChange, 2, f.At(10), 1);
   f.Detail(102, 1, 1, 1, kChange, 2, f.At(14));
-  f.db.ExecErp(QStringLiteral("insert into ct_plan(id, name, date_time, updated_at) values "
-                              "(2, '次日计划', '%1', 1700000000)")
-                   .arg(f.date.addDays(1).toString(Qt::ISODate)));
-  f.db.ExecErp(QStringLiteral("insert into ct_plan_detail(id, plan_id, machine_id, "
-                              "cur_technology_id, plan_action_technology_id, up_nian, down_nian, "
-                              "plan_action_status, is_need_stock, plan_action_time, updated_at) "
-                              "values (50, 2, 101, 2, 1, 1, 1, %1, 2, %2, 1700000000)")
-                   .arg(kChange)
-                   .arg(f.At(9, 0, 0, 1)));
+  f.PlanOn(2, f.date.addDays(1), QStringLiteral("次日计划"));
+  f.DetailOf(2, 101, 1, 1, 1, kChange, 2, f.At(9, 0, 0, 1), 2);
   BFMachines().Load();
 }
 

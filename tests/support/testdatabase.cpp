@@ -16,9 +16,10 @@ QAtomicInt counter;
 QString env(const char *name) { return qEnvironmentVariable(name); }
 
 // Runs the mariadb client with SQL on its standard input.
-QString runClient(const QString &database, const QString &sql, bool batchValue = false) {
+QString runClient(const TTestServer &server, const QString &database, const QString &sql,
+                  bool batchValue = false) {
   QProcess client;
-  QStringList args = TestDatabase::ClientArgs();
+  QStringList args = server.ClientArgs();
   if (batchValue) args << QStringLiteral("--batch") << QStringLiteral("--skip-column-names");
   if (!database.isEmpty()) args << database;
   client.start(QStringLiteral("mariadb"), args);
@@ -32,7 +33,7 @@ QString runClient(const QString &database, const QString &sql, bool batchValue =
   return QString::fromUtf8(client.readAllStandardOutput());
 }
 
-void sourceFolder(const QString &database, const QString &folder) {
+void sourceFolder(const TTestServer &server, const QString &database, const QString &folder) {
   const QDir dir(TestDatabase::SourceDir() + QLatin1Char('/') + folder);
   const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
   QString all;
@@ -41,15 +42,15 @@ void sourceFolder(const QString &database, const QString &folder) {
     if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(f.fileName()));
     all += QString::fromUtf8(f.readAll()) + QStringLiteral("\nDELIMITER ;\n");
   }
-  runClient(database, all);
+  runClient(server, database, all);
 }
 
-void pointSettingsAt(const char *prefix, const QString &database) {
+void pointSettingsAt(const char *prefix, const TTestServer &server, const QString &database) {
   const QByteArray p(prefix);
   qputenv(p + "_HOST", "127.0.0.1");
-  qputenv(p + "_PORT", qgetenv("KORVANE_DB_PORT"));
-  qputenv(p + "_USER", qgetenv("KORVANE_DB_USER"));
-  qputenv(p + "_PASSWORD", qgetenv("KORVANE_DB_PASSWORD"));
+  qputenv(p + "_PORT", server.port.toUtf8());
+  qputenv(p + "_USER", server.user.toUtf8());
+  qputenv(p + "_PASSWORD", server.password.toUtf8());
   qputenv(p + "_NAME", database.toUtf8());
   qunsetenv(p + "_SOCKET");
 }
@@ -64,13 +65,20 @@ QString TestDatabase::SourceDir() {
   return fromEnv.isEmpty() ? QStringLiteral(KORVANE_SOURCE_DIR) : fromEnv;
 }
 
-QStringList TestDatabase::ClientArgs() {
-  return {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
-          QStringLiteral("--socket=") + env("KORVANE_DB_SOCKET"),
-          QStringLiteral("--default-character-set=utf8mb4")};
+TTestServer TTestServer::Shared() {
+  return {env("KORVANE_DB_PORT"), env("KORVANE_DB_SOCKET"), env("KORVANE_DB_USER"),
+          env("KORVANE_DB_PASSWORD")};
 }
 
-TestDatabase::TestDatabase() {
+QStringList TTestServer::ClientArgs() const {
+  return {QStringLiteral("--no-defaults"), QStringLiteral("-uroot"),
+          QStringLiteral("--socket=") + socket, QStringLiteral("--default-character-set=utf8mb4")};
+}
+
+QStringList TestDatabase::ClientArgs() { return TTestServer::Shared().ClientArgs(); }
+
+TestDatabase::TestDatabase(const TTestServer &appServer, const TTestServer &erpServer)
+    : m_appServer(appServer), m_erpServer(erpServer) {
   if (!Available()) qFatal("no private MariaDB: run the tests through scripts/test");
   const QString tag = QStringLiteral("%1_%2")
                           .arg(QCoreApplication::applicationPid())
@@ -80,37 +88,46 @@ TestDatabase::TestDatabase() {
                            : QCoreApplication::applicationName().left(20);
   m_app = QStringLiteral("%1_app_%2").arg(base, tag);
   m_erp = QStringLiteral("%1_erp_%2").arg(base, tag);
-  runClient(QString(), QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1`;"
-                                      "DROP DATABASE IF EXISTS `%2`; CREATE DATABASE `%2`;")
-                           .arg(m_app, m_erp));
-  sourceFolder(m_app, QStringLiteral("db/app"));
-  sourceFolder(m_erp, QStringLiteral("db/erp"));
-  pointSettingsAt("KORVANE_APPDB", m_app);
-  pointSettingsAt("KORVANE_ERPDB", m_erp);
+  eachServer(QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1`;"));
+  sourceFolder(m_appServer, m_app, QStringLiteral("db/app"));
+  sourceFolder(m_erpServer, m_erp, QStringLiteral("db/erp"));
+  pointSettingsAt("KORVANE_APPDB", m_appServer, m_app);
+  pointSettingsAt("KORVANE_ERPDB", m_erpServer, m_erp);
   TDeploymentSettings::Reload();
   fmDM().CloseThreadConnections();
 }
 
 TestDatabase::~TestDatabase() {
   fmDM().CloseThreadConnections();
-  runClient(QString(), QStringLiteral("DROP DATABASE IF EXISTS `%1`; DROP DATABASE IF EXISTS `%2`;")
-                           .arg(m_app, m_erp));
+  eachServer(QStringLiteral("DROP DATABASE IF EXISTS `%1`;"));
 }
 
-void TestDatabase::ExecApp(const QString &sql) const { runClient(m_app, sql); }
-void TestDatabase::ExecErp(const QString &sql) const { runClient(m_erp, sql); }
+// Runs sql once for each database, its name as %1; one client run when both
+// live on one server.
+void TestDatabase::eachServer(const QString &sql) const {
+  if (m_appServer.socket == m_erpServer.socket) {
+    runClient(m_appServer, QString(), sql.arg(m_app) + sql.arg(m_erp));
+    return;
+  }
+  runClient(m_appServer, QString(), sql.arg(m_app));
+  runClient(m_erpServer, QString(), sql.arg(m_erp));
+}
+
+void TestDatabase::ExecApp(const QString &sql) const { runClient(m_appServer, m_app, sql); }
+void TestDatabase::ExecErp(const QString &sql) const { runClient(m_erpServer, m_erp, sql); }
 
 void TestDatabase::SourceFile(const QString &database, const QString &path) const {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
-  runClient(database, QString::fromUtf8(f.readAll()));
+  runClient(database == m_erp ? m_erpServer : m_appServer, database,
+            QString::fromUtf8(f.readAll()));
 }
 
 QString TestDatabase::QueryApp(const QString &sql) const {
-  return runClient(m_app, sql, true).section(QLatin1Char('\n'), 0, 0);
+  return runClient(m_appServer, m_app, sql, true).section(QLatin1Char('\n'), 0, 0);
 }
 QString TestDatabase::QueryErp(const QString &sql) const {
-  return runClient(m_erp, sql, true).section(QLatin1Char('\n'), 0, 0);
+  return runClient(m_erpServer, m_erp, sql, true).section(QLatin1Char('\n'), 0, 0);
 }
 
 // The generator takes plain database names only; the test databases' names

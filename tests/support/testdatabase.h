@@ -24,9 +24,24 @@
     }                                                                                \
   } while (false)
 
+// Where a test database lives: the shared server of the test run, or a
+// server of a test's own (support/privateserver.h).
+struct TTestServer {
+  QString port;
+  QString socket;
+  QString user;      // the program's TCP account
+  QString password;
+  // The shared server, from the variables scripts/test exports.
+  static TTestServer Shared();
+  // Arguments for the mariadb client to reach the server as root.
+  QStringList ClientArgs() const;
+};
+
 class TestDatabase {
  public:
-  TestDatabase();
+  // The application database on appServer, the ERP database on erpServer.
+  explicit TestDatabase(const TTestServer &appServer = TTestServer::Shared(),
+                        const TTestServer &erpServer = TTestServer::Shared());
   ~TestDatabase();
   TestDatabase(const TestDatabase &) = delete;
   TestDatabase &operator=(const TestDatabase &) = delete;
@@ -44,16 +59,21 @@ class TestDatabase {
   void ExecErp(const QString &sql) const;
   void SourceFile(const QString &database, const QString &path) const;
   // Fills both databases with the demo generator's data (db/demo): `cards`
-  // tech cards and the plans around `date`; fails the test on error.
+  // tech cards and the plans around `date`; fails the test on error. Both
+  // databases must live on one server.
   void LoadDemo(int cards, const QDate &date) const;
   // A single value read through the client (first column of the first row).
   QString QueryApp(const QString &sql) const;
   QString QueryErp(const QString &sql) const;
-  // Arguments for the mariadb client to reach the server as the test account.
+  // Arguments for the mariadb client to reach the shared server.
   static QStringList ClientArgs();
   static QString SourceDir();  // the repository root
 
  private:
+  void eachServer(const QString &sql) const;
+
+  TTestServer m_appServer;
+  TTestServer m_erpServer;
   QString m_app;
   QString m_erp;
 };

@@ -215,7 +215,9 @@ class TestSoakCheck : public QObject {
     QTest::addColumn<QString>("queued");   // a further job in the queue
     QTest::addColumn<QString>("fault");    // a line of the fault log
     QTest::addColumn<QString>("exits");    // the terminals' exit codes
-    QTest::addColumn<QString>("failing");  // the invariant reported; none for the clean run
+    // The invariant reported (none for the clean run), then "|" and texts the
+    // report must hold, each after a "|".
+    QTest::addColumn<QString>("failing");
 
     QTest::newRow("clean run") << ""
                                << ""
@@ -314,6 +316,27 @@ class TestSoakCheck : public QObject {
         << R"({"kind":"app-db-kill","start":"2001-01-01T00:00:00.000Z","end":"2001-01-01T00:00:05.000Z","detail":""})"
         << kCleanExits
         << "terminals";
+    QTest::newRow("operation past its bound")
+        << ""
+        << ""
+        << R"({"kind":"stats","outcome":"failed","message":"应用数据库连接中断或没有响应，操作没有完成：Lost connection to server during query","terminal":"check-a","start":"2031-01-01T00:00:00.000Z","end":"2031-01-01T00:10:00.000Z"})"
+        << ""
+        << ""
+        << kCleanExits
+        << "terminals|over its bound|stats not done 1×: 应用数据库连接中断或没有响应，操作没有完成：…";
+    // check-a fails after a freeze, then works; check-b works throughout.
+    QTest::newRow("failure after a freeze")
+        << ""
+        << ""
+        << R"({"kind":"stats","outcome":"failed","message":"无法连接ERP数据库，操作没有完成：x","terminal":"check-a","start":"2031-01-01T00:00:40.000Z","end":"2031-01-01T00:00:41.000Z"}
+{"kind":"stats","outcome":"done","message":"","terminal":"check-b","start":"2031-01-01T00:00:40.000Z","end":"2031-01-01T00:00:41.000Z"}
+{"kind":"stats","outcome":"done","message":"","terminal":"check-a","start":"2031-01-01T00:02:00.000Z","end":"2031-01-01T00:02:01.000Z"}
+{"kind":"stats","outcome":"done","message":"","terminal":"check-b","start":"2031-01-01T00:02:00.000Z","end":"2031-01-01T00:02:01.000Z"})"
+        << ""
+        << R"({"kind":"erp-db-freeze","start":"2031-01-01T00:00:00.000Z","end":"2031-01-01T00:00:30.000Z","detail":""}
+{"kind":"app-conn-kill","start":"2031-01-01T00:01:00.000Z","end":"2031-01-01T00:01:00.000Z","detail":""})"
+        << kCleanExits
+        << "terminals|failed after the erp-db-freeze";
     QTest::newRow("done print not in the queue")
         << ""
         << ""
@@ -460,6 +483,9 @@ class TestSoakCheck : public QObject {
 
     const QString text = output.lines.join('\n');
     QVERIFY2(output.lines.size() > kInvariants.size(), qPrintable(text));
+    QStringList told = failing.split('|');
+    failing = told.takeFirst();
+    for (const QString &expectedText : told) QVERIFY2(text.contains(expectedText), qPrintable(text));
     const QStringList expected = failing.isEmpty() ? QStringList() : QStringList{failing};
     QVERIFY2(Failed(output) == expected, qPrintable(text));
     QVERIFY2(output.exitCode == (failing.isEmpty() ? 0 : 1), qPrintable(text));

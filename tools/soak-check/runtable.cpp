@@ -1,13 +1,36 @@
 #include "soak-check/runtable.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "core/format.h"
+#include "data/connectionerrors.h"
+
 namespace {
 
 constexpr int kShownMessages = 8;
+const QRegularExpression kTransactionName(QStringLiteral("事务\\[[^\\]]*\\]"));
+const QString kAnyTransaction = QStringLiteral("事务[…]");
+const QString kClientText = QStringLiteral("…");
+
+// The outcome a user was told, in the program's words: a database out of
+// reach is counted without the client's text after it (refused, reset, no
+// answer in time, ...), a commit of unknown result without its
+// transaction's name.
+QString Outcome(const QString &message) {
+  QString text = message.simplified();
+  text.replace(kTransactionName, kAnyTransaction);
+  for (const QString &title : {kAppDbTitle, kErpDbTitle})
+    for (const QString &format : {kDbUnreachableText, kDbConnectionLostText}) {
+      const QString words = Format(format, {title, QString()});
+      const qsizetype at = text.indexOf(words);
+      if (at >= 0) return text.left(at + words.size()) + kClientText;
+    }
+  return text;
+}
 
 void Print(const QString &text) { std::printf("%s\n", text.toLocal8Bit().constData()); }
 
@@ -46,7 +69,7 @@ void PrintOperations(const TSoakJournals &journals) {
       ++f.done;
     } else {
       ++(line.skipped ? f.skipped : f.failed);
-      ++f.messages[line.message.simplified()];
+      ++f.messages[Outcome(line.message)];
     }
   }
   Print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")

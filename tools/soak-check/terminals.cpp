@@ -4,6 +4,8 @@
 #include <numeric>
 
 #include "cards/flaglabelguard.h"
+#include "data/connectionsettings.h"
+#include "soak-check/operationbounds.h"
 
 namespace {
 
@@ -17,6 +19,53 @@ bool Refusal(const QString &message) {
   for (const QString &refusal : kRefusals)
     if (message.contains(refusal)) return true;
   return false;
+}
+
+bool WorkedOn(const TSoakLine &line) { return line.done || line.skipped || Refusal(line.message); }
+
+bool IsFreeze(const TSoakFault &fault) { return fault.kind.endsWith(QLatin1String("-freeze")); }
+
+// The line ran while a fault was under way or its servers settled.
+bool DuringAFault(const TSoakLine &line, const TSoakFaults &faults) {
+  for (const TSoakFault &fault : faults.faults)
+    if (line.start < fault.end.addSecs(kSettleSeconds) && line.end > fault.start) return true;
+  return false;
+}
+
+void CheckBounds(const TSoakRun &run, QStringList &violations) {
+  const TWaitBounds waits = TDeploymentSettings::Current().screenWaits;
+  for (const TSoakLine &line : run.journals.lines) {
+    const qint64 bound = OperationBoundMs(line.kind, waits);
+    const qint64 ran = line.start.msecsTo(line.end);
+    if (bound > 0 && ran > bound)
+      violations.append(QStringLiteral("%1: %2 ran %3 s, over its bound of %4 s")
+                            .arg(line.source, line.kind)
+                            .arg(double(ran) / 1000, 0, 'f', 1)
+                            .arg(double(bound) / 1000, 0, 'f', 1));
+  }
+}
+
+// After each freeze, each terminal's first operation that started once the
+// server went on and settled, with no other fault under way, worked.
+void CheckFreezeRecovery(const TSoakRun &run, QStringList &violations) {
+  for (const TSoakFault &freeze : run.faults.faults) {
+    if (!IsFreeze(freeze)) continue;
+    const QDateTime settled = freeze.end.addSecs(kSettleSeconds);
+    for (const QString &terminal : run.exits.keys()) {
+      const TSoakLine *first = nullptr;
+      for (const TSoakLine &line : run.journals.lines)
+        if (line.terminal == terminal && line.start >= settled &&
+            !DuringAFault(line, run.faults) && (!first || line.start < first->start))
+          first = &line;
+      if (!first)
+        violations.append(QStringLiteral("%1: no operation after the %2 ending %3")
+                              .arg(terminal, freeze.kind, freeze.end.toString(Qt::ISODate)));
+      else if (!WorkedOn(*first))
+        violations.append(QStringLiteral("%1: failed after the %2 ending %3: %4")
+                              .arg(first->source, freeze.kind, freeze.end.toString(Qt::ISODate),
+                                   first->message));
+    }
+  }
 }
 
 void CheckExits(const TSoakRun &run, QStringList &violations) {
@@ -35,7 +84,7 @@ void CheckRecovery(const TSoakRun &run, const QDateTime &lastFault, TFindings &f
   for (const TSoakLine &line : run.journals.lines) {
     if (line.start < settled) continue;
     ++after[line.terminal];
-    if (!line.done && !line.skipped && !Refusal(line.message))
+    if (!WorkedOn(line))
       findings.violations.append(
           QStringLiteral("%1: failed after the last fault: %2").arg(line.source, line.message));
   }
@@ -56,6 +105,8 @@ TFindings TTerminals::Check(const TSoakRun &run) const {
     findings.violations.append(QStringLiteral("%1: cannot be read").arg(run.faults.missing));
   for (const QString &source : run.faults.unreadable)
     findings.violations.append(QStringLiteral("%1: not a fault line").arg(source));
+  CheckBounds(run, findings.violations);
+  CheckFreezeRecovery(run, findings.violations);
   const QDateTime lastFault = LastFaultEnd(run.faults);
   if (lastFault.isValid()) CheckRecovery(run, lastFault, findings);
   return findings;
