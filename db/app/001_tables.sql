@@ -1,13 +1,14 @@
 -- Application database: tables and indexes.
 -- Run by the mariadb client against the target database (named on the
--- command line); no statement here names a database.
+-- command line); no statement here names a database. Safe to run again after
+-- it stopped half-way: a table already made is left as it is.
 SET NAMES utf8mb4;
 
 -- Terminal users. login_id compares case-insensitively (the collation), so
 -- "ADMIN" finds the row "admin". login_passwd holds the libsodium
 -- crypto_pwhash_str text (Argon2id, 97 characters at our limits), or ''
 -- for an account without password.
-CREATE TABLE desktop_app_users (
+CREATE TABLE IF NOT EXISTS desktop_app_users (
   login_id          VARCHAR(50)   NOT NULL,
   login_passwd      VARCHAR(100)  NULL DEFAULT '',
   user_name         VARCHAR(50)   NOT NULL,
@@ -22,7 +23,7 @@ CREATE TABLE desktop_app_users (
 
 -- Operation log: one row per change made to an ERP tech card. The program
 -- inserts the first eleven columns by name; op_id only keeps rows apart.
-CREATE TABLE op_log (
+CREATE TABLE IF NOT EXISTS op_log (
   op_time      DATETIME      NOT NULL,
   operator     VARCHAR(200)  NULL DEFAULT '',
   client       VARCHAR(100)  NULL DEFAULT '',
@@ -42,7 +43,7 @@ CREATE TABLE op_log (
 
 -- The program's distribution: chunks of at most 65535 bytes of one zip
 -- archive per (app_name, target_OS), concatenated in part_no order.
-CREATE TABLE desktop_app_files (
+CREATE TABLE IF NOT EXISTS desktop_app_files (
   app_name   VARCHAR(100) NOT NULL,
   target_OS  VARCHAR(20)  NOT NULL,
   app_ver    VARCHAR(50)  NOT NULL,
@@ -55,7 +56,7 @@ CREATE TABLE desktop_app_files (
 -- class may carry the number of a covering machine, and the covering machine
 -- is then added as a row of its own. machine_spindles and disp_ord are
 -- derived by trigger when an insert leaves them out (003_triggers.sql).
-CREATE TABLE machines (
+CREATE TABLE IF NOT EXISTS machines (
   machine_id       INT           NOT NULL AUTO_INCREMENT,
   machine_num      VARCHAR(20)   NOT NULL,
   machine_class    VARCHAR(50)   NOT NULL,
@@ -76,7 +77,7 @@ CREATE TABLE machines (
 -- other terminals inserted meanwhile; the first definition read wins.
 -- ord is derived by trigger when an insert leaves it out, so new definitions
 -- sort after the known ones.
-CREATE TABLE db_dict (
+CREATE TABLE IF NOT EXISTS db_dict (
   dict_id       INT           NOT NULL AUTO_INCREMENT,
   table_name    VARCHAR(64)   NOT NULL,
   field_name    VARCHAR(128)  NOT NULL,
@@ -96,7 +97,7 @@ CREATE TABLE db_dict (
 -- its date. plan_num is the date's latest version (equal in every row of the
 -- date once a mirroring pass has committed). Written by fnUpdateBFPlan and
 -- by the program's version bookkeeping (002_routines.sql).
-CREATE TABLE bf_plan_from_erp (
+CREATE TABLE IF NOT EXISTS bf_plan_from_erp (
   plan_date              DATE        NOT NULL,
   machine_num            VARCHAR(20) NOT NULL,
   machine_plan_num_start INT         NOT NULL,
@@ -118,7 +119,7 @@ CREATE TABLE bf_plan_from_erp (
 -- Printed winding plans: one row per printed grid row plus the remark row
 -- (nylon = '备注'). A reprint of the same (plan_date, plan_name, plan_num)
 -- first deletes the earlier rows.
-CREATE TABLE printed_lt_plan (
+CREATE TABLE IF NOT EXISTS printed_lt_plan (
   printed_id         BIGINT       NOT NULL AUTO_INCREMENT,
   plan_date          DATE         NOT NULL,
   plan_name          VARCHAR(200) NULL DEFAULT '',
@@ -144,7 +145,7 @@ CREATE TABLE printed_lt_plan (
 
 -- System parameters, grouped by class (the program uses "出勤班次").
 -- param_name may be a path whose parts are separated by "\".
-CREATE TABLE sys_params (
+CREATE TABLE IF NOT EXISTS sys_params (
   param_id    INT          NOT NULL AUTO_INCREMENT,
   param_class VARCHAR(50)  NOT NULL,
   param_ord   INT          NOT NULL DEFAULT 0,
@@ -158,7 +159,7 @@ CREATE TABLE sys_params (
 -- Report layouts. ftime is the time stamp of the file the content came from
 -- (the caller's unit). tname is not unique on purpose: saving under a new
 -- name always inserts, and a look-up takes the first row.
-CREATE TABLE templates (
+CREATE TABLE IF NOT EXISTS templates (
   tid   INT          NOT NULL AUTO_INCREMENT,
   tname VARCHAR(100) NOT NULL,
   fext  VARCHAR(20)  NULL DEFAULT '',
@@ -171,7 +172,7 @@ CREATE TABLE templates (
 -- Attendance: one master row per (day, department, shift tag, work group);
 -- actual_nop NULL means not recorded. Details are replaced as a whole on
 -- every save of their master.
-CREATE TABLE attendance_master (
+CREATE TABLE IF NOT EXISTS attendance_master (
   att_id     INT          NOT NULL AUTO_INCREMENT,
   att_date   DATE         NOT NULL,
   dept       VARCHAR(100) NOT NULL DEFAULT '',
@@ -184,7 +185,7 @@ CREATE TABLE attendance_master (
   KEY ix_att_dept_group (dept, work_group)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
-CREATE TABLE attendance_detail (
+CREATE TABLE IF NOT EXISTS attendance_detail (
   att_id      INT          NOT NULL,
   row_ord     INT          NOT NULL,
   people_name VARCHAR(50)  NULL DEFAULT '',
