@@ -43,7 +43,6 @@ class TCoveredYarn {
 
   // The flag as stored in the ERP, and as currently edited.
   QString SavedFlag() const { return ToQ(Text(m_savedFlag)); }
-  std::string_view SavedFlagUtf8() const { return Text(m_savedFlag); }
   QString Flag() const { return ToQ(FlagUtf8()); }
   std::string_view FlagUtf8() const { return Text(m_flag); }
   // Edits the flag in memory (stored only by saving it); keeps the owning
