@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "app/mainwindow.h"
+#include "app/schemagate.h"
 #include "app/statusbar.h"
 #include "core/format.h"
 #include "core/messagebox.h"
@@ -66,15 +67,35 @@ void pause(int ms) {
 TAppUpdater::TAppUpdater(TfmMain &mainWindow) : QObject(&mainWindow), m_main(mainWindow) {
   // Without a key there is nothing to offer; the keep-alive then touches
   // the connection with its own statement.
-  if (m_update.HasPublicKey()) fmDM().VersionCheckHook = [this] { m_update.CheckServerVersion(); };
+  if (m_update.HasPublicKey())
+    fmDM().VersionCheckHook = [this] {
+      m_update.CheckServerVersion();
+      ShowHeldBack();
+    };
 }
 
 TAppUpdater::~TAppUpdater() { fmDM().VersionCheckHook = nullptr; }
 
-void TAppUpdater::ConfirmStarted() {
+bool TAppUpdater::ConfirmStarted() {
+  if (m_update.BeingTriedOut()) {
+    QString tooOld;
+    try {
+      tooOld = DatabaseTooOldText(fmDM().AppDB());
+    } catch (const EKorvaneError &error) {
+      // A server that cannot be reached now is no fault of this program:
+      // the start goes on and meets the outage as the previous one would.
+      LogWarning(error.Message());
+    }
+    if (!tooOld.isEmpty()) {
+      LogError(tooOld);
+      ShowMessage(tooOld, MsgIcon::Error);
+      return false;
+    }
+  }
   const QString refused = m_update.ConfirmStarted();
   if (!refused.isEmpty())
     m_main.SetStatusText(Format(FailedText, {Format(RolledBackReason, {refused})}));
+  return true;
 }
 
 bool TAppUpdater::StartupCheck() {
@@ -100,6 +121,7 @@ bool TAppUpdater::CheckForUpdate() {
       QElapsedTimer shown;
       shown.start();
       fmDM().NewVersionAvailable = m_update.UpdateOffered();
+      ShowHeldBack();
       waitUntil(shown, MinimumShowMs);
     }
     if (fmDM().NewVersionAvailable) {
@@ -133,6 +155,16 @@ bool TAppUpdater::CheckForUpdate() {
   }
   progress.HideProgress();
   return installing;
+}
+
+// Shown and logged once per reason, not at every keep-alive tick.
+void TAppUpdater::ShowHeldBack() {
+  const QString text = m_update.HeldBackText();
+  if (text == m_heldBackShown) return;
+  m_heldBackShown = text;
+  if (text.isEmpty()) return;
+  LogWarning(text);
+  m_main.SetStatusText(text);
 }
 
 void TAppUpdater::ShowFailure(const QString &reason) {

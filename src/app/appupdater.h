@@ -18,8 +18,11 @@ class TAppUpdater : public QObject {
   ~TAppUpdater() override;
 
   // The main window is up (UM_START): confirms a finished update, or
-  // reports one that was rolled back.
-  void ConfirmStarted();
+  // reports one that was rolled back. False when this program is the one
+  // being tried out and the database is older than it needs: it has said
+  // so and must end without the started marker, so that the installer
+  // puts the previous program back.
+  bool ConfirmStarted();
   // The start-up continuation's check; true when the installer was started
   // and the program must end. Without a public key it only says so in the
   // status bar; with "--skip-upgrade" it sends no query at all.
@@ -38,7 +41,10 @@ class TAppUpdater : public QObject {
 
  private:
   void ShowFailure(const QString &reason);
+  // The status bar says why a newer program waits for the database.
+  void ShowHeldBack();
 
   TfmMain &m_main;
   TSelfUpdate m_update;
+  QString m_heldBackShown;
 };

@@ -7,6 +7,7 @@
 
 #include "app/appupdater.h"
 #include "app/mainwindow.h"
+#include "app/schemagate.h"
 #include "app/userbuttons.h"
 #include "cards/techcards.h"
 #include "core/format.h"
@@ -96,6 +97,10 @@ void TLogOnSequence::DataLoadCallback() {
   // However the load ends, the GUI's wait must end too; the failure itself
   // goes on to the connecting thread, which logs it.
   try {
+    // On a database older than this build needs even the load could write
+    // rows the program of that database does not expect; the GUI thread
+    // says so and ends the program.
+    if (!DatabaseTooOldText(fmDM().AppDB()).isEmpty()) m_stopRequested = true;
     if (!m_stopRequested) {
       BFMachines().Load();
       m_machinesLoaded = !m_stopRequested;
@@ -119,6 +124,7 @@ void TLogOnSequence::DataLoadCallback() {
 void TLogOnSequence::OnDbConnected() {
   AppBusy(false);
   QCoreApplication::processEvents();
+  if (EndOnOldDatabase()) return;
   fmDM().StartKeepAlive();
   // A newer program was fetched and its installer started: end the run.
   if (m_main.Updater().StartupCheck()) {
@@ -132,6 +138,26 @@ void TLogOnSequence::OnDbConnected() {
   }
   m_main.hide();
   StopLoading();
+}
+
+// No module opens on a database older than this build needs: the user is
+// told what to do and the program ends.
+bool TLogOnSequence::EndOnOldDatabase() {
+  QString tooOld;
+  try {
+    tooOld = DatabaseTooOldText(fmDM().AppDB());
+  } catch (const EKorvaneError &error) {
+    // The database just answered; whatever keeps the version from being
+    // read meets the first operation too, with its own message.
+    LogWarning(error.Message());
+  }
+  if (tooOld.isEmpty()) return false;
+  LogError(tooOld);
+  m_main.SetStatusText(tooOld);
+  ShowMessage(tooOld, MsgIcon::Error);
+  StopLoading();
+  m_main.close();
+  return true;
 }
 
 void TLogOnSequence::StopLoading() {

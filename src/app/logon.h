@@ -51,6 +51,7 @@ class TLogOnSequence : public QObject {
   static int IdleMinutes();
 
  private:
+  bool EndOnOldDatabase();
   void WaitForProductionData();
   void LoadMissingProductionData();
   // The status line and, for a failure, the message box of a load.

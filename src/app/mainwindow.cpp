@@ -186,7 +186,10 @@ bool TfmMain::PutOffDuringWait(const TUserMessageEvent &message) {
 
 void TfmMain::OnStart() {
   repaint();
-  m_updater->ConfirmStarted();
+  if (!m_updater->ConfirmStarted()) {
+    close();
+    return;
+  }
   fmDM().ConnectAsync(this, [this] { DataLoadCallback(); });
 }
 

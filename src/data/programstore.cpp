@@ -8,14 +8,15 @@
 
 namespace {
 const QString HeadSql = QStringLiteral(
-    "select app_ver, manifest, signature from desktop_app_files"
+    "select app_ver, manifest, signature, needed_schema from desktop_app_files"
     " where app_name=:APP_NAME and target_OS=:TARGET_OS and part_no=0");
 const QString DeleteSql = QStringLiteral(
     "delete from desktop_app_files where app_name=:APP_NAME and target_OS=:TARGET_OS");
 const QString InsertSql = QStringLiteral(
     "insert into desktop_app_files(app_name, target_OS, app_ver, part_no, file_data, manifest, "
-    "signature)"
-    " values(:APP_NAME, :TARGET_OS, :APP_VER, :PART_NO, UNHEX(:FILE_DATA), :MANIFEST, :SIGNATURE)");
+    "signature, needed_schema)"
+    " values(:APP_NAME, :TARGET_OS, :APP_VER, :PART_NO, UNHEX(:FILE_DATA), :MANIFEST, :SIGNATURE,"
+    " :NEEDED_SCHEMA)");
 const QString CountSql = QStringLiteral(
     "select count(*) from desktop_app_files where app_name=:APP_NAME and target_OS=:TARGET_OS");
 const QString ChunksSql = QStringLiteral(
@@ -46,15 +47,14 @@ TStoredProgramHead TProgramStore::ReadHead(TTransaction *transaction, bool lock)
     head.version = query->AsString(0);
     head.manifest = query->AsBlob(1);
     head.signature = query->AsBlob(2);
+    head.neededSchema = query->IsNull(3) ? 0 : int(query->AsInt(3));
   }
   query->Close();
   return head;
 }
 
-void TProgramStore::Upload(const QString &archivePath, const QString &version,
-                           const QByteArray &manifest, const QByteArray &signature,
-                           const TUpdateProgress &progress,
-                           const TAcceptStored &accept) const {
+void TProgramStore::Upload(const QString &archivePath, const TStoredProgramHead &head,
+                           const TUpdateProgress &progress, const TAcceptStored &accept) const {
   QFile archive(archivePath);
   if (!archive.open(QIODevice::ReadOnly))
     throw EKorvaneError(FileOpenText.arg(archivePath, archive.errorString()));
@@ -70,7 +70,7 @@ void TProgramStore::Upload(const QString &archivePath, const QString &version,
     query->SetSQL(InsertSql);
     query->SetText("APP_NAME", m_appName);
     query->SetText("TARGET_OS", m_target);
-    query->SetText("APP_VER", version);
+    query->SetText("APP_VER", head.version);
     for (qint64 part = 0;; ++part) {
       const QByteArray chunk = archive.read(ProgramChunkSize);
       if (chunk.isEmpty()) {
@@ -81,11 +81,16 @@ void TProgramStore::Upload(const QString &archivePath, const QString &version,
       query->SetInt("PART_NO", part);
       query->SetUtf8("FILE_DATA", chunk.toHex().toUpper().toStdString());
       if (part == 0) {
-        query->SetUtf8("MANIFEST", manifest.toStdString());
-        query->SetBlob("SIGNATURE", signature);
+        query->SetUtf8("MANIFEST", head.manifest.toStdString());
+        query->SetBlob("SIGNATURE", head.signature);
+        if (head.neededSchema > 0)
+          query->SetInt("NEEDED_SCHEMA", head.neededSchema);
+        else
+          query->SetNull("NEEDED_SCHEMA");
       } else {
         query->SetNull("MANIFEST");
         query->SetNull("SIGNATURE");
+        query->SetNull("NEEDED_SCHEMA");
       }
       query->ExecSQL();
       if (progress) progress(percent(archive.pos(), size));

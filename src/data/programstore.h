@@ -20,6 +20,9 @@ struct TStoredProgramHead {
   QString version;
   QByteArray manifest;   // NULL (empty) when uploaded by an older program
   QByteArray signature;  // likewise
+  // The database version the program needs; 0 when the uploader did not
+  // record one (an older program).
+  int neededSchema = 0;
 };
 
 // What came down: the archive's size and SHA-256 (lower-case hex).
@@ -40,14 +43,13 @@ class TProgramStore {
   TStoredProgramHead ReadHead(TTransaction *transaction = nullptr, bool lock = false) const;
 
   // Replaces the stored program by the archive's chunks in one transaction;
-  // chunk 0 carries manifest and signature. accept (when given) sees the
+  // chunk 0 carries head's manifest, signature and needed schema. accept (when given) sees the
   // stored program's row 0, locked until the end, and may throw to keep it.
   // On any failure the transaction is rolled back and the stored program
   // stays as it was.
   using TAcceptStored = std::function<void(const TStoredProgramHead &stored)>;
-  void Upload(const QString &archivePath, const QString &version, const QByteArray &manifest,
-              const QByteArray &signature, const TUpdateProgress &progress,
-              const TAcceptStored &accept = {}) const;
+  void Upload(const QString &archivePath, const TStoredProgramHead &head,
+              const TUpdateProgress &progress, const TAcceptStored &accept = {}) const;
 
   // Streams the chunks in part_no order into archivePath (replaced) inside
   // the given transaction, hashing as it goes. Stops with EUpdateRefused when

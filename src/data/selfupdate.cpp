@@ -43,6 +43,10 @@ const QString StartedLogText = QStringLiteral("已升级到版本 %1");
 const QString MarkerFailedText = QStringLiteral("无法写入文件 \"%1\": %2");
 const QString KeyMismatchText =
     QStringLiteral("签名私钥与本机配置的升级公钥不符，使用此公钥的终端会拒绝该程序");
+const QString UpgradeDatabaseFirstText =
+    QStringLiteral("请先升级数据库：程序需要数据库版本 %1，数据库现为版本 %2（korvane-cli db-upgrade）");
+const QString WaitsForDatabaseText =
+    QStringLiteral("新版本 %1 需要数据库版本 %2，数据库现为版本 %3，请管理员先升级数据库");
 const QString NotNewerUploadText =
     QStringLiteral("要上传的版本 %1 不比数据库中的版本 %2 新，只能上传更新的版本");
 
@@ -89,16 +93,32 @@ TSelfUpdate::TSelfUpdate()
     : TSelfUpdate(QCoreApplication::applicationFilePath(), AppVersionText(),
                   ParseUpdatePublicKey(TDeploymentSettings::Current().updatePublicKey)) {}
 
-TSelfUpdate::TSelfUpdate(QString programPath, QString versionText, QByteArray publicKey)
+TSelfUpdate::TSelfUpdate(QString programPath, QString versionText, QByteArray publicKey,
+                         int neededSchema)
     : m_paths(programPath),
       m_version(std::move(versionText)),
       m_publicKey(std::move(publicKey)),
-      m_store(ApplicationName, QString::fromLatin1(BuildTarget)) {}
+      m_store(ApplicationName, QString::fromLatin1(BuildTarget)),
+      m_neededSchema(neededSchema) {}
 
 bool TSelfUpdate::UpdateOffered() {
+  m_heldBack.clear();
   if (!HasPublicKey()) return false;
   const TStoredProgramHead head = m_store.ReadHead();
-  return IsNewerVersion(head.version, m_version) && !IsRefused(TRefusedProgram::Of(head));
+  if (!IsNewerVersion(head.version, m_version) || IsRefused(TRefusedProgram::Of(head)))
+    return false;
+  m_heldBack = SchemaHoldBack(head);
+  return m_heldBack.isEmpty();
+}
+
+QString TSelfUpdate::SchemaHoldBack(const TStoredProgramHead &head) const {
+  // This program started only on a database at least as new as it needs,
+  // and databases only grow: the version is read only when the stored
+  // program needs more than this one.
+  if (head.neededSchema <= m_neededSchema) return {};
+  const int database = DatabaseSchemaVersion(fmDM().AppDB());
+  if (head.neededSchema <= database) return {};
+  return WaitsForDatabaseText.arg(head.version).arg(head.neededSchema).arg(database);
 }
 
 void TSelfUpdate::CheckServerVersion() { fmDM().NewVersionAvailable = UpdateOffered(); }
@@ -128,6 +148,9 @@ QString TSelfUpdate::DownloadProgram(const TUpdateProgress &progress) {
     head = m_store.ReadHead(transaction.get());
     TUpdateManifest manifest;
     CheckHead(head, manifest);
+    // Not a refusal either: the program is taken once the database is upgraded.
+    const QString heldBack = SchemaHoldBack(head);
+    if (!heldBack.isEmpty()) throw EKorvaneError(heldBack);
     const TDownloadedArchive downloaded =
         m_store.Download(*transaction, m_paths.downloadArchive, manifest.archiveSize, progress);
     transaction->Commit();
@@ -165,6 +188,10 @@ void TSelfUpdate::InstallAndRestart(const QString &newProgramPath, bool fullScre
     QFile::remove(newProgramPath);
     throw;
   }
+}
+
+bool TSelfUpdate::BeingTriedOut() const {
+  return AppConfig().GetValue(PendingVersionKey) == m_version;
 }
 
 QString TSelfUpdate::ConfirmStarted() {
@@ -210,7 +237,16 @@ void TSelfUpdate::CheckUploadVersion(const TUpdateManifest &manifest,
     throw EUploadRefused(NotNewerUploadText.arg(manifest.version, stored.version));
 }
 
+// Terminals would leave a program that needs a newer database alone until
+// it is upgraded; the administrator is told now, and nothing is stored.
+void TSelfUpdate::CheckUploadSchema() const {
+  const int database = DatabaseSchemaVersion(fmDM().AppDB());
+  if (m_neededSchema > database)
+    throw EUploadRefused(UpgradeDatabaseFirstText.arg(m_neededSchema).arg(database));
+}
+
 void TSelfUpdate::UploadProgram(const QByteArray &secretKey, const TUpdateProgress &progress) {
+  CheckUploadSchema();
   TRemoveFile archive{m_paths.uploadArchive};
   ZipProgramFile(m_paths.program, m_paths.uploadArchive);
   QFile file(m_paths.uploadArchive);
@@ -231,7 +267,8 @@ void TSelfUpdate::UploadProgram(const QByteArray &secretKey, const TUpdateProgre
   // a refusal on every terminal.
   if (HasPublicKey() && !VerifyUpdate(text, signature, m_publicKey))
     throw EUploadRefused(KeyMismatchText);
-  m_store.Upload(m_paths.uploadArchive, m_version, text, signature, progress,
+  const TStoredProgramHead upload{m_version, text, signature, m_neededSchema};
+  m_store.Upload(m_paths.uploadArchive, upload, progress,
                  [&manifest](const TStoredProgramHead &stored) {
                    CheckUploadVersion(manifest, stored);
                  });

@@ -19,9 +19,16 @@
 // the same archive signed again (e.g. with the right key) counts as another.
 //
 // An upload is refused before anything is stored when its signature would
-// not pass this computer's own public key (when one is set), and when its
+// not pass this computer's own public key (when one is set), when its
 // version is older than the stored one, or equal to it for another archive
-// (the same archive may be stored again: that is how it is signed anew).
+// (the same archive may be stored again: that is how it is signed anew),
+// and when the program needs a newer database than the one it goes into.
+//
+// Database versions: an upload records the database version its program
+// needs beside the signed manifest (row 0's needed_schema; the manifest's
+// lines stay as they are). A terminal leaves a stored program that needs
+// more than the database has where it is: not offered, not downloaded and
+// not remembered as refused, so it is taken once the database is upgraded.
 //
 // Installing: the running program records the version it is installing
 // ("pending") and starts the installer script, which waits for this
@@ -34,6 +41,7 @@
 #include <QString>
 
 #include "data/programstore.h"
+#include "data/schemaversion.h"
 
 // Is stored newer than running? (non-empty and ordinally greater)
 bool IsNewerVersion(const QString &stored, const QString &running);
@@ -61,17 +69,24 @@ class TSelfUpdate {
  public:
   // The running program: its file, version text and the deployment's public key.
   TSelfUpdate();
-  // Tests and the upload of another program file.
-  TSelfUpdate(QString programPath, QString versionText, QByteArray publicKey);
+  // Tests and the upload of another program file; neededSchema is the
+  // database version that program needs.
+  TSelfUpdate(QString programPath, QString versionText, QByteArray publicKey,
+              int neededSchema = ProgramSchemaVersion());
 
   const TUpdatePaths &Paths() const { return m_paths; }
   QString VersionText() const { return m_version; }
   bool HasPublicKey() const { return !m_publicKey.isEmpty(); }
   const TProgramStore &Store() const { return m_store; }
 
-  // The stored program is newer, may be checked with our key and has not
-  // been refused before. Reads row 0 of the stored program.
+  // The stored program is newer, may be checked with our key, has not
+  // been refused before and does not need a newer database than there is.
+  // Reads row 0 of the stored program (and the database's version when the
+  // stored program needs more than this one).
   bool UpdateOffered();
+  // Why the last UpdateOffered() left a newer program alone because of the
+  // database's version ("" when it did not).
+  QString HeldBackText() const { return m_heldBack; }
   // The keep-alive's version check: fmDM().NewVersionAvailable := UpdateOffered().
   void CheckServerVersion();
 
@@ -89,6 +104,9 @@ class TSelfUpdate {
   // after a failure.
   void UploadProgram(const QByteArray &secretKey, const TUpdateProgress &progress);
 
+  // This run is the program the installer is trying out (the pending
+  // version is ours): it must prove it can work before ConfirmStarted.
+  bool BeingTriedOut() const;
   // At start, once the main window is up: when an update was pending, write
   // the started marker; the pending version is ours (success) or not
   // (rolled back: remembered as refused). Returns the refused version, or
@@ -104,11 +122,16 @@ class TSelfUpdate {
   void CheckHead(const TStoredProgramHead &head, struct TUpdateManifest &manifest) const;
   static void CheckUploadVersion(const struct TUpdateManifest &manifest,
                                  const TStoredProgramHead &stored);
+  void CheckUploadSchema() const;
+  // The held-back text for head, or "" when the database is new enough.
+  QString SchemaHoldBack(const TStoredProgramHead &head) const;
 
   TUpdatePaths m_paths;
   QString m_version;
   QByteArray m_publicKey;
   TProgramStore m_store;
+  int m_neededSchema;
+  QString m_heldBack;
   // The program DownloadProgram unpacked last.
   TRefusedProgram m_downloaded;
 };

@@ -17,6 +17,7 @@
 #include "core/version.h"
 #include "data/connectionsettings.h"
 #include "data/dm.h"
+#include "data/schemaversion.h"
 #include "support/apptest.h"
 #include "support/testdatabase.h"
 #include "support/updatetest.h"
@@ -142,6 +143,49 @@ class TestAppUpdater : public QObject {
     QCOMPARE(boxes.requests.first().text, QStringLiteral("版本号不正确，需要Rebuild后才能上传"));
     QCOMPARE(db.QueryApp(QStringLiteral("select count(*) from desktop_app_files")),
              QStringLiteral("0"));
+  }
+
+  // On a database one file behind this build the program says so, opens
+  // nothing and ends; the one being tried out by the installer writes no
+  // started marker, so that the installer puts the previous program back.
+  void olderDatabaseEndsTheProgram_data() {
+    QTest::addColumn<bool>("triedOut");
+    QTest::newRow("an ordinary start") << false;
+    QTest::newRow("started by the installer") << true;
+  }
+  void olderDatabaseEndsTheProgram() {
+    QFETCH(bool, triedOut);
+    TestDatabase db;
+    const int needed = ProgramSchemaVersion();
+    db.ExecApp(QStringLiteral("update schema_files set file_no = file_no + 1000 where file_no = %1")
+                   .arg(needed));
+    AppConfig().SetValue(QStringLiteral("UPDATE_PENDING_VERSION"),
+                         triedOut ? AppVersionText() : QString());
+    TMessageResponder boxes;
+    auto main = mainWindow();
+    const QString marker = main->Updater().Update().Paths().startedMarker;
+    QFile::remove(marker);
+    bool loginShown = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      if (auto *login = qobject_cast<TdlgUserLogin *>(QApplication::activeModalWidget())) {
+        loginShown = true;
+        login->reject();
+      }
+    });
+    poll.start(30);
+    main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.requests.isEmpty() && !main->isVisible(), 30000);
+    QCOMPARE(boxes.requests.size(), 1);
+    QCOMPARE(boxes.requests.first().text,
+             QStringLiteral("数据库版本为 %1，低于本程序需要的版本 %2。请管理员先运行 "
+                            "korvane-cli db-upgrade 升级数据库，程序将退出。")
+                 .arg(needed - 1)
+                 .arg(needed));
+    QVERIFY(!loginShown);
+    QVERIFY(!QFile::exists(marker));
+    main->LogOn().StopLoading();
+    AppConfig().SetValue(QStringLiteral("UPDATE_PENDING_VERSION"), QString());
   }
 };
 

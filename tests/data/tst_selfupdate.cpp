@@ -17,6 +17,7 @@
 #include "data/dm.h"
 #include "data/programarchive.h"
 #include "data/programstore.h"
+#include "data/schemaversion.h"
 #include "data/selfupdate.h"
 #include "data/updatekeys.h"
 #include "data/updatemanifest.h"
@@ -108,7 +109,7 @@ void store(const TUpload &upload, const QString &dir) {
   writeFile(path, upload.archive);
   const QByteArray text = upload.manifest.ToText();
   TProgramStore(ApplicationName, QString::fromLatin1(BuildTarget))
-      .Upload(path, upload.manifest.version, text, SignUpdate(text, upload.secretKey), {});
+      .Upload(path, {upload.manifest.version, text, SignUpdate(text, upload.secretKey)}, {});
 }
 
 }  // namespace
@@ -222,7 +223,7 @@ class TestSelfUpdate : public QObject {
     writeFile(path, randomBytes(2 * ProgramChunkSize));
     QList<int> progress;
     TProgramStore(ApplicationName, QStringLiteral("LINUX64"))
-        .Upload(path, NewerVersion, "m", "s", [&progress](int p) { progress << p; });
+        .Upload(path, {NewerVersion, "m", "s"}, [&progress](int p) { progress << p; });
     QCOMPARE(db.QueryApp(QStringLiteral(
                  "select group_concat(concat(part_no, ':', length(file_data)) order by part_no)"
                  " from desktop_app_files")),
@@ -425,6 +426,61 @@ class TestSelfUpdate : public QObject {
     QVERIFY_THROWS_EXCEPTION(EUpdateKeyError, GenerateUpdateKeyFiles(dir.path()));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{existing});
     QCOMPARE(readFile(dir.filePath(existing)), QByteArray("old\n"));
+  }
+
+  // A program that needs a newer database than the one it meets: its
+  // upload is refused, and a terminal leaves a stored one alone without
+  // remembering it as refused, so it is taken after the upgrade.
+  void programNeedingANewerDatabase() {
+    TestDatabase db;
+    const int current = ProgramSchemaVersion();
+    const QString path = stagedProgram();
+    try {
+      TSelfUpdate(path, NewerVersion, m_keys.publicKey, current + 1)
+          .UploadProgram(m_keys.secret, {});
+      QFAIL("the upload was accepted");
+    } catch (const EUploadRefused &refusal) {
+      QCOMPARE(refusal.Message(),
+               QStringLiteral("请先升级数据库：程序需要数据库版本 %1，数据库现为版本 %2"
+                              "（korvane-cli db-upgrade）")
+                   .arg(current + 1)
+                   .arg(current));
+    }
+    QCOMPARE(db.QueryApp(QStringLiteral("select count(*) from desktop_app_files")),
+             QStringLiteral("0"));
+
+    TSelfUpdate(path, NewerVersion, m_keys.publicKey, current).UploadProgram(m_keys.secret, {});
+    QCOMPARE(db.QueryApp(QStringLiteral("select group_concat(concat(part_no, ':', "
+                                        "ifnull(needed_schema, '-')) order by part_no)"
+                                        " from desktop_app_files")),
+             QStringLiteral("0:%1,1:-,2:-,3:-").arg(current));
+
+    // The database one file behind what the stored program needs, as seen
+    // by a terminal of the version before.
+    const QString hideLast = QStringLiteral(
+        "update schema_files set file_no = file_no + %1 where file_no = %2");
+    db.ExecApp(hideLast.arg(1000).arg(current));
+    TSelfUpdate older(terminalProgram(), RunningVersion, m_keys.publicKey, current - 1);
+    QVERIFY(!older.UpdateOffered());
+    const QString heldBack =
+        QStringLiteral("新版本 %1 需要数据库版本 %2，数据库现为版本 %3，请管理员先升级数据库")
+            .arg(NewerVersion)
+            .arg(current)
+            .arg(current - 1);
+    QCOMPARE(older.HeldBackText(), heldBack);
+    try {
+      older.DownloadProgram({});
+      QFAIL("the download went on");
+    } catch (const EUpdateRefused &) {
+      QFAIL("a program waiting for the database was refused for good");
+    } catch (const EKorvaneError &error) {
+      QCOMPARE(error.Message(), heldBack);
+    }
+    QVERIFY(!QFile::exists(older.Paths().newProgram));
+
+    db.ExecApp(hideLast.arg(-1000).arg(current + 1000));
+    QVERIFY(older.UpdateOffered());
+    QVERIFY(older.HeldBackText().isEmpty());
   }
 
   void noPublicKeyNeverOffers() {
