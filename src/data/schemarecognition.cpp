@@ -47,7 +47,9 @@ TSchemaSnapshot TSchemaSnapshot::Read(TDbConnection &db) {
     q.Open();
     for (; !q.Eof(); q.Next()) {
       const QString first = q.AsString(0);
-      snapshot.Add(QString::fromLatin1(query.key).arg(first, q.AsString(1)));
+      snapshot.Add(QString::fromLatin1(query.key)
+                       .replace(QStringLiteral("%1"), first)
+                       .replace(QStringLiteral("%2"), q.AsString(1)));
       if (query.key == kQueries[0].key && q.AsString(1) == QLatin1String("BASE TABLE"))
         snapshot.m_tables.insert(first.toLower());
     }

@@ -171,11 +171,14 @@ bool TSchemaUpgrade::HasApplicationTables(const TSchemaSnapshot &snapshot) const
 
 QStringList TSchemaUpgrade::ForeignTables() {
   QSet<QString> ours(kEngineTables.begin(), kEngineTables.end());
-  for (const TSchemaFile &file : m_files)
-    for (const TSchemaObject &object : ObjectsOf(file).objects)
+  for (const TSchemaFile &file : m_files) {
+    const TFileObjects objects = ObjectsOf(file);
+    for (const TSchemaObject &object : objects.objects)
       if (object.kind == TSchemaObject::Table) ours.insert(object.name.toLower());
+  }
+  const TSchemaSnapshot snapshot = TSchemaSnapshot::Read(m_db);
   QStringList foreign;
-  for (const QString &table : TSchemaSnapshot::Read(m_db).Tables())
+  for (const QString &table : snapshot.Tables())
     if (!ours.contains(table)) foreign.append(table);
   foreign.sort();
   return foreign;
