@@ -1,5 +1,7 @@
 -- Application database: stored routines of the covering-plan mirror
--- (bf_plan_from_erp). Re-runnable: each routine is dropped and created again.
+-- (bf_plan_from_erp). Re-runnable: each routine is made with CREATE OR
+-- REPLACE, which swaps the body in one step, so a terminal running during an
+-- upgrade never finds the routine missing.
 --
 -- Versions. A date's mirror goes through versions 1, 2, 3 ...; a row is valid
 -- in the versions machine_plan_num_start .. machine_plan_num. One mirroring
@@ -28,7 +30,6 @@ SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@sql_mode) > 0, @@
 
 DELIMITER //
 
-DROP FUNCTION IF EXISTS fnUpdateBFPlan//
 -- Compares one machine plan of the ERP with the machine's row valid in the
 -- current version and writes the machine's row of the new version when the
 -- requirement changed. Returns 0 when unchanged (the caller then carries the
@@ -45,7 +46,7 @@ DROP FUNCTION IF EXISTS fnUpdateBFPlan//
 -- Guard: the date's current version is read with a locking read; when another
 -- terminal has committed a newer version since this pass began, the pass is
 -- refused with an error instead of writing a second version of that number.
-CREATE FUNCTION fnUpdateBFPlan(
+CREATE OR REPLACE FUNCTION fnUpdateBFPlan(
   p_plan_date     DATE,
   p_new_plan_num  INT,
   p_machine_num   VARCHAR(20) CHARACTER SET utf8mb4,
@@ -122,14 +123,13 @@ BEGIN
   RETURN 1;
 END//
 
-DROP FUNCTION IF EXISTS fnPlanChangedAfterLastPrint//
 -- 1 when the rows valid in the date's current version differ from the rows
 -- of the version printed last, 0 when they are the same or the date was never
 -- printed. Rows are compared by machine and requirement, so a machine whose
 -- row was ended and later written again with the same requirement counts as
 -- unchanged; this agrees with spGetBFPlanChangeList, which reports a change
 -- exactly when this function returns 1.
-CREATE FUNCTION fnPlanChangedAfterLastPrint(p_plan_date DATE)
+CREATE OR REPLACE FUNCTION fnPlanChangedAfterLastPrint(p_plan_date DATE)
 RETURNS INT
 NOT DETERMINISTIC
 READS SQL DATA
@@ -181,14 +181,13 @@ BEGIN
   RETURN 0;
 END//
 
-DROP PROCEDURE IF EXISTS spGetBFPlanChangeList//
 -- One result set (cy_no, machine_num, change_flag, dir_upper, dir_lower):
 -- every row valid in the current version, flagged '=' when the version
 -- printed last has a row of the same machine with the same requirement and
 -- '+' otherwise, followed by every row of the printed version that the
 -- current version lacks, flagged '-'. A date never printed gives only '+'.
 -- Ordered by machine number, then flag.
-CREATE PROCEDURE spGetBFPlanChangeList(IN p_plan_date DATE)
+CREATE OR REPLACE PROCEDURE spGetBFPlanChangeList(IN p_plan_date DATE)
 NOT DETERMINISTIC
 READS SQL DATA
 SQL SECURITY INVOKER

@@ -1,5 +1,7 @@
 -- Application database: triggers that complete rows the program inserts
--- without naming every column. Re-runnable.
+-- without naming every column. Re-runnable: CREATE OR REPLACE swaps a
+-- trigger in one step, so no insert of a running terminal meets the table
+-- without it.
 SET NAMES utf8mb4;
 -- Triggers keep the sql_mode they are created under: strict, so a value too
 -- long for its column is refused inside them too, whatever the server's mode.
@@ -8,12 +10,11 @@ SET SESSION sql_mode = IF(FIND_IN_SET('STRICT_TRANS_TABLES', @@sql_mode) > 0, @@
 
 DELIMITER //
 
-DROP TRIGGER IF EXISTS trg_machines_before_insert//
 -- A covering machine added from the ERP names only its JSON attributes
 -- ({"spindle_count":"240"}); the machine list reads machine_spindles, so it
 -- is taken from there (0 when absent or not a whole number). A row without
 -- disp_ord goes after the machines of its class.
-CREATE TRIGGER trg_machines_before_insert
+CREATE OR REPLACE TRIGGER trg_machines_before_insert
 BEFORE INSERT ON machines
 FOR EACH ROW
 BEGIN
@@ -30,10 +31,9 @@ BEGIN
   END IF;
 END//
 
-DROP TRIGGER IF EXISTS trg_db_dict_before_insert//
 -- A definition added for an unknown field names no order; it goes after the
 -- definitions of its table, so known parameters keep their places.
-CREATE TRIGGER trg_db_dict_before_insert
+CREATE OR REPLACE TRIGGER trg_db_dict_before_insert
 BEFORE INSERT ON db_dict
 FOR EACH ROW
 BEGIN

@@ -32,6 +32,7 @@ import os
 import random
 import re
 import sys
+from pathlib import Path
 
 # ---------------------------------------------------------------------------
 # Fixed vocabularies of the shop floor
@@ -94,6 +95,8 @@ PWHASH_MEMLIMIT = 19922944
 PWHASH_STRBYTES = 128
 
 SQL_BATCH_BYTES = 2_000_000
+
+SITE_INIT_DIR = Path(__file__).resolve().parent.parent / "init"
 
 
 # ---------------------------------------------------------------------------
@@ -823,15 +826,19 @@ class Generator:
             ("系统名称", "新CRM", ""),
         ])
         w.insert(self.app_table("sys_params"), ["param_class", "param_ord", "param_name", "param_tag", "note"], [
-            ("出勤班次", 1, "络筒车间\\早班", 0, "三班制 08:00-16:00"),
-            ("出勤班次", 2, "络筒车间\\中班", 1, "三班制 16:00-24:00"),
-            ("出勤班次", 3, "络筒车间\\晚班", 2, "三班制 00:00-08:00"),
-            ("出勤班次", 4, "白班", 3, "两班制 08:00-20:00"),
-            ("出勤班次", 5, "夜班", 4, "两班制 20:00-08:00"),
             ("铝管规格", 1, "6", 6, ""),
             ("铝管规格", 2, "8", 8, ""),
             ("铝管规格", 3, "10", 10, ""),
         ])
+
+    def write_site_init(self, w):
+        """db/init's files, as korvane-cli db-init applies them to a new site
+        (the attendance shifts): the same text, so the demo and a new site
+        agree, and each inserts only what a database lacks, so a database
+        made by db-init gets no second copy. They name no database."""
+        w.line("USE `%s`;" % self.args.app_db)
+        for path in sorted(SITE_INIT_DIR.glob("*.sql")):
+            w.line(path.read_text(encoding="utf-8"))
 
     def write_attendance(self, w):
         rng = random.Random(self.args.seed + 3)
@@ -890,8 +897,10 @@ class Generator:
         w.line("SET SESSION sql_mode = REPLACE(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '');")
         w.line("SET SESSION foreign_key_checks = 0, unique_checks = 0;")
         for table in ("attendance_detail", "attendance_master", "desktop_app_users", "machines",
-                      "db_dict", "sys_params", "bf_plan_from_erp", "printed_lt_plan", "op_log"):
+                      "db_dict", "bf_plan_from_erp", "printed_lt_plan", "op_log"):
             w.line("DELETE FROM %s;" % self.app_table(table))
+        # The shifts are db/init's (write_site_init); the other classes are the demo's.
+        w.line("DELETE FROM %s WHERE param_class <> '出勤班次';" % self.app_table("sys_params"))
         for table in ("ct_plan_detail", "ct_plan", "ct_technology", "ct_machine", "ct_config"):
             w.line("DELETE FROM %s;" % self.erp_table(table))
         self.build_machines(w)
@@ -899,6 +908,7 @@ class Generator:
         self.build_cards(w)
         self.build_plans(w)
         self.write_reference(w)
+        self.write_site_init(w)
         self.write_attendance(w)
         self.write_users(w)
         w.line("SET SESSION foreign_key_checks = 1, unique_checks = 1;")

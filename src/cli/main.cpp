@@ -3,7 +3,8 @@
 //   korvane-cli card BATCH              one card with yarns and parameters
 //   korvane-cli flag-conflicts          conflicting flag labels with their yarns
 //   korvane-cli update-keygen --out DIR a key pair for signed program uploads
-//   plan commands (cli/plancommands.h) and stats (cli/statscommand.h)
+//   plan commands (cli/plancommands.h), stats (cli/statscommand.h) and the
+//   database commands db-status, db-upgrade, db-init (cli/schemacommands.h)
 // Failures go to standard error with exit code 1; usage errors exit with 2.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include "cards/techcards.h"
 #include "cli/cardjson.h"
 #include "cli/plancommands.h"
+#include "cli/schemacommands.h"
 #include "cli/statscommand.h"
 #include "cli/stdoutmode.h"
 #include "core/identity.h"
@@ -105,9 +107,17 @@ int main(int argc, char *argv[]) {
   parser.addOption({"out", "update-keygen: the folder that receives the key files.", "DIR"});
   AddPlanOptions(parser);
   AddStatsOptions(parser);
+  AddSchemaOptions(parser);
   parser.addPositionalArgument("command", "cards, card or flag-conflicts");
   parser.addPositionalArgument("batch", "card: the batch number", "[BATCH]");
-  parser.process(app);
+  // A wrong command line exits with 2 like every other usage error (process()
+  // would exit with 1).
+  if (!parser.parse(app.arguments())) {
+    std::fprintf(stderr, "korvane-cli: %s\n", parser.errorText().toLocal8Bit().constData());
+    std::fputs(qPrintable(parser.helpText()), stderr);
+    return 2;
+  }
+  if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
 
   const QStringList args = parser.positionalArguments();
   const QString command = args.value(0);
@@ -118,6 +128,7 @@ int main(int argc, char *argv[]) {
     if (command == "update-keygen" && args.size() == 1) return updateKeygen(parser.value("out"));
     if (IsPlanCommand(command) && args.size() == 1) return RunPlanCommand(command, parser);
     if (command == "stats" && args.size() == 1) return RunStatsCommand(parser);
+    if (IsSchemaCommand(command) && args.size() == 1) return RunSchemaCommand(command, parser);
   } catch (const EKorvaneError &e) {
     return fail(e.Message(), 1);
   } catch (const std::exception &e) {

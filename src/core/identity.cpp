@@ -3,6 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QSysInfo>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 void InitIdentity() {
   QCoreApplication::setOrganizationName(VendorName);
@@ -18,4 +24,21 @@ QString DataFolder() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   return base + QLatin1Char('/') + VendorName + QLatin1Char('/') + ApplicationName +
          QLatin1Char('/');
+}
+
+QString ComputerName() {
+  const QString name = qEnvironmentVariable("COMPUTERNAME");
+  return name.isEmpty() ? QSysInfo::machineHostName() : name;
+}
+
+QString OsUserName() {
+  for (const char *variable : {"USERNAME", "USER", "LOGNAME"}) {
+    const QString name = qEnvironmentVariable(variable);
+    if (!name.isEmpty()) return name;
+  }
+#ifndef Q_OS_WIN
+  // Services and cron jobs may run without any of them.
+  if (const passwd *entry = getpwuid(geteuid())) return QString::fromLocal8Bit(entry->pw_name);
+#endif
+  return QStringLiteral("?");
 }

@@ -10,3 +10,9 @@ inline const QString ApplicationName = QStringLiteral("Korvane软件");
 void InitIdentity();
 // <per-user local data folder>/Tessarine/Korvane软件/ with a trailing '/'.
 QString DataFolder();
+// The Windows computer name (COMPUTERNAME); elsewhere the host name stands
+// in for it.
+QString ComputerName();
+// The name of the account the program runs under on this computer (Windows:
+// USERNAME; elsewhere USER, LOGNAME, else the account of the user id).
+QString OsUserName();

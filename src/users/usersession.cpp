@@ -1,8 +1,7 @@
 #include "users/usersession.h"
 
-#include <QSysInfo>
-
 #include "core/commatext.h"
+#include "core/identity.h"
 #include "data/actinguser.h"
 #include "data/dm.h"
 #include "users/password.h"
@@ -21,11 +20,6 @@ const QString kUpgradePassword = QStringLiteral(
     "update desktop_app_users set login_passwd=:new_passwd "
     "where login_id=:login_id and login_passwd=:old_passwd");
 
-// The Windows computer name; elsewhere the host name stands in for it.
-QString ComputerName() {
-  const QString name = qEnvironmentVariable("COMPUTERNAME");
-  return name.isEmpty() ? QSysInfo::machineHostName() : name;
-}
 }  // namespace
 
 TUserSession::TUserSession() : Client(ComputerName()) {}

@@ -9,6 +9,7 @@
 
 #include "data/connectionsettings.h"
 #include "data/dm.h"
+#include "data/schemaupgrade.h"
 
 namespace {
 QAtomicInt counter;
@@ -77,7 +78,8 @@ QStringList TTestServer::ClientArgs() const {
 
 QStringList TestDatabase::ClientArgs() { return TTestServer::Shared().ClientArgs(); }
 
-TestDatabase::TestDatabase(const TTestServer &appServer, const TTestServer &erpServer)
+TestDatabase::TestDatabase(const TTestServer &appServer, const TTestServer &erpServer,
+                           TAppSchema schema)
     : m_appServer(appServer), m_erpServer(erpServer) {
   if (!Available()) qFatal("no private MariaDB: run the tests through scripts/test");
   const QString tag = QStringLiteral("%1_%2")
@@ -89,12 +91,19 @@ TestDatabase::TestDatabase(const TTestServer &appServer, const TTestServer &erpS
   m_app = QStringLiteral("%1_app_%2").arg(base, tag);
   m_erp = QStringLiteral("%1_erp_%2").arg(base, tag);
   eachServer(QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1`;"));
-  sourceFolder(m_appServer, m_app, QStringLiteral("db/app"));
   sourceFolder(m_erpServer, m_erp, QStringLiteral("db/erp"));
   pointSettingsAt("KORVANE_APPDB", m_appServer, m_app);
   pointSettingsAt("KORVANE_ERPDB", m_erpServer, m_erp);
   TDeploymentSettings::Reload();
   fmDM().CloseThreadConnections();
+  if (schema == TAppSchema::Upgraded) {
+    const TDeploymentSettings &settings = TDeploymentSettings::Current();
+    try {
+      TSchemaUpgrade(WithWaitBounds(settings.appDb, settings.workerWaits)).Upgrade({});
+    } catch (const EKorvaneError &e) {
+      qFatal("the schema engine failed on %s: %s", qPrintable(m_app), qPrintable(e.Message()));
+    }
+  }
 }
 
 TestDatabase::~TestDatabase() {
@@ -125,6 +134,9 @@ void TestDatabase::SourceFile(const QString &database, const QString &path) cons
 
 QString TestDatabase::QueryApp(const QString &sql) const {
   return runClient(m_appServer, m_app, sql, true).section(QLatin1Char('\n'), 0, 0);
+}
+QStringList TestDatabase::QueryAppRows(const QString &sql) const {
+  return runClient(m_appServer, m_app, sql, true).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 QString TestDatabase::QueryErp(const QString &sql) const {
   return runClient(m_erpServer, m_erp, sql, true).section(QLatin1Char('\n'), 0, 0);

@@ -1,8 +1,10 @@
 #pragma once
 // A fresh pair of databases on the private test server (started by
 // scripts/test, which exports KORVANE_DB_PORT/_SOCKET/_USER/_PASSWORD):
-// "<prefix>app_<n>" with every migration of db/app and "<prefix>erp_<n>"
-// with db/erp, loaded through the mariadb client. The constructor points the
+// "<prefix>app_<n>" made by the program's own schema engine in this process
+// (TSchemaUpgrade, the call korvane-cli db-upgrade makes on an empty
+// database), so every test runs on a database made the way a site's is, and
+// "<prefix>erp_<n>" with db/erp, loaded through the mariadb client. The constructor points the
 // program's deployment settings (KORVANE_APPDB_*, KORVANE_ERPDB_*) at them
 // and closes the calling thread's connections, so the next statement uses
 // the new databases; the destructor drops both. Each test case that needs
@@ -37,11 +39,20 @@ struct TTestServer {
   QStringList ClientArgs() const;
 };
 
+// What the application database holds when the fixture is made.
+enum class TAppSchema {
+  Upgraded,  // every file of db/app, applied and recorded by the engine
+  Empty,     // nothing: a test makes it (the schema engine's own tests)
+};
+
 class TestDatabase {
  public:
   // The application database on appServer, the ERP database on erpServer.
   explicit TestDatabase(const TTestServer &appServer = TTestServer::Shared(),
-                        const TTestServer &erpServer = TTestServer::Shared());
+                        const TTestServer &erpServer = TTestServer::Shared(),
+                        TAppSchema schema = TAppSchema::Upgraded);
+  explicit TestDatabase(TAppSchema schema)
+      : TestDatabase(TTestServer::Shared(), TTestServer::Shared(), schema) {}
   ~TestDatabase();
   TestDatabase(const TestDatabase &) = delete;
   TestDatabase &operator=(const TestDatabase &) = delete;
@@ -65,6 +76,8 @@ class TestDatabase {
   // A single value read through the client (first column of the first row).
   QString QueryApp(const QString &sql) const;
   QString QueryErp(const QString &sql) const;
+  // Every row the statements answer, columns joined by tabs.
+  QStringList QueryAppRows(const QString &sql) const;
   // Arguments for the mariadb client to reach the shared server.
   static QStringList ClientArgs();
   static QString SourceDir();  // the repository root

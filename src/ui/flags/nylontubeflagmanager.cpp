@@ -20,12 +20,11 @@
 #include "ui/flags/nylontubeflagmaker.h"
 #include "ui/flags/usagetreesearcher.h"
 #include "ui_nylontubeflagmanager.h"
+#include "users/privilegenames.h"
 #include "users/usersession.h"
 
 namespace {
 const QString kCaption = QStringLiteral("铝管标识");
-const QString kPrivileges =
-    QStringLiteral("铝管标识.,铝管标识.创建铝管标识,铝管标识.修改铝管标识,铝管标识.修改停产状态");
 const QString kIconName = QStringLiteral("BASIC_PARAMS_ICON");
 const QString kCreatePrivilege = QStringLiteral("铝管标识.创建铝管标识");
 const QString kModifyPrivilege = QStringLiteral("铝管标识.修改铝管标识");
@@ -187,7 +186,7 @@ TfrmNylonTubeFlagManager::~TfrmNylonTubeFlagManager() {
 }
 
 QString TfrmNylonTubeFlagManager::ModuleCaption() { return kCaption; }
-QString TfrmNylonTubeFlagManager::ModulePrivileges() { return kPrivileges; }
+QString TfrmNylonTubeFlagManager::ModulePrivileges() { return NylonTubeFlagPrivileges; }
 QString TfrmNylonTubeFlagManager::ModuleIconName() { return kIconName; }
 
 void TfrmNylonTubeFlagManager::LoadButtonGlyphs() {

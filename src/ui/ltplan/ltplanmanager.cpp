@@ -34,11 +34,10 @@
 #include "ui/ltplan/planlook.h"
 #include "ui/ltplan/sheetprinting.h"
 #include "ui_ltplanmanager.h"
+#include "users/privilegenames.h"
 
 namespace {
 const QString kCaption = QStringLiteral("络筒计划");
-const QString kPrivileges =
-    QStringLiteral("络筒计划.,络筒计划.新建计划,络筒计划.修改计划,络筒计划.删除计划");
 const QString kIconName = QStringLiteral("PLAN_MANAGER_ICON");
 const QString kDeptKey = QStringLiteral("查看包覆计划.部门");
 const QString kExtraBlankRowsKey = QStringLiteral("LT_PLAN.PRINT.EXTRA_BLANK_ROWS");
@@ -115,7 +114,7 @@ TfrmLTPlanManager::~TfrmLTPlanManager() {
 }
 
 QString TfrmLTPlanManager::ModuleCaption() { return kCaption; }
-QString TfrmLTPlanManager::ModulePrivileges() { return kPrivileges; }
+QString TfrmLTPlanManager::ModulePrivileges() { return LTPlanPrivileges; }
 QString TfrmLTPlanManager::ModuleIconName() { return kIconName; }
 
 void TfrmLTPlanManager::LoadButtonGlyphs() {

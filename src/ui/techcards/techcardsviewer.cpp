@@ -18,6 +18,7 @@
 #include "ui/techcards/paramtree.h"
 #include "ui/techcards/techcardlistmodel.h"
 #include "ui_techcardsviewer.h"
+#include "users/privilegenames.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TfrmTechCardsViewer::~TfrmTechCardsViewer() {
 }
 
 QString TfrmTechCardsViewer::ModuleCaption() { return kCaption; }
-QString TfrmTechCardsViewer::ModulePrivileges() { return kCaption; }
+QString TfrmTechCardsViewer::ModulePrivileges() { return TechCardsViewerPrivileges; }
 QString TfrmTechCardsViewer::ModuleIconName() { return kIconName; }
 
 void TfrmTechCardsViewer::SetUpWidgets() {

@@ -11,12 +11,11 @@
 #include "ui/users/widgetlook.h"
 #include "ui_usermanager.h"
 #include "users/password.h"
+#include "users/privilegenames.h"
 #include "users/usersession.h"
 
 namespace {
 const QString kCaption = QStringLiteral("用户管理");
-const QString kPrivileges =
-    QStringLiteral("用户管理.,用户管理.新建用户,用户管理.修改用户,用户管理.删除用户");
 const QString kIconName = QStringLiteral("USER_MANAGER_ICON");
 const QString kNewUserPrivilege = QStringLiteral("用户管理.新建用户");
 const QString kEditUserPrivilege = QStringLiteral("用户管理.修改用户");
@@ -106,7 +105,7 @@ TfrmUserManager::TfrmUserManager(QWidget *parent)
 TfrmUserManager::~TfrmUserManager() = default;
 
 QString TfrmUserManager::ModuleCaption() { return kCaption; }
-QString TfrmUserManager::ModulePrivileges() { return kPrivileges; }
+QString TfrmUserManager::ModulePrivileges() { return UserManagerPrivileges; }
 QString TfrmUserManager::ModuleIconName() { return kIconName; }
 
 void TfrmUserManager::LoadData() {
