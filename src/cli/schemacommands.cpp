@@ -83,7 +83,10 @@ int Status() {
   Out(QStringLiteral("待升级的文件：%1").arg(FileList(status.pending)));
   for (const TRecordedFile &file : status.unknown)
     Out(QStringLiteral("数据库有本程序没有的文件%1（数据库由更新的程序升级过）").arg(file.name));
-  if (status.claimed) Out(QStringLiteral("正在升级：%1").arg(status.holder.Described()));
+  if (status.claimed)
+    Out(QStringLiteral("正在升级：%1，上次心跳在%2秒前")
+            .arg(status.holder.Described())
+            .arg(status.holder.silentSeconds));
   for (const QString &changed : status.changed) Out(QStringLiteral("拒绝：%1").arg(changed));
   if (status.Refused()) return kExitRefused;
   if (!status.UpToDate()) {

@@ -7,10 +7,16 @@
 
 namespace {
 const QString kFailed = QStringLiteral("文件%1第%2行的语句执行失败：%3");
+const QString kUnreadable = QStringLiteral("文件%1无法分成语句：%2");
 }
 
 void TSchemaApplier::Apply(const TSchemaFile &file, const std::function<void()> &between) {
-  const QList<TSqlStatement> statements = TSqlSplitter(QString::fromUtf8(file.text)).Statements();
+  QList<TSqlStatement> statements;
+  try {
+    statements = TSqlSplitter(QString::fromUtf8(file.text)).Statements();
+  } catch (const ESqlSplitError &e) {
+    throw ESqlSplitError(kUnreadable.arg(file.name, e.Message()));
+  }
   for (const TSqlStatement &statement : statements) {
     if (between) between();
     try {

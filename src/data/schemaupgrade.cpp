@@ -16,8 +16,8 @@ const QStringList kEngineTables = {QStringLiteral("schema_files"),
                                    QStringLiteral("schema_upgrade_claim")};
 
 const QString kChanged = QStringLiteral(
-    "数据库记录的文件%1与本程序所带的文件%2内容不同（校验和%3，本程序%4），升级停止。"
-    "数据库是用另一个版本的文件建立的：请查明原因，不要修改已经发布的文件");
+    "数据库记录的文件%1与本程序所带的文件%2内容不同（校验和%3，本程序%4），不能升级。"
+    "数据库是用另一个版本的文件建立的：请查明原因（已经发布的文件不能修改）");
 const QString kStopped = QStringLiteral("数据库升级停止：%1。%2，数据库的版本现在是%3");
 const QString kDoneBefore = QStringLiteral("本次升级在它之前完成的文件：%1");
 const QString kNoneBefore = QStringLiteral("本次升级在它之前没有完成任何文件");

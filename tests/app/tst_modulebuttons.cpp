@@ -9,6 +9,7 @@
 #include "support/userstest.h"
 #include "app/userbuttons.h"
 #include "ui/users/usermanager.h"
+#include "users/privilegenames.h"
 #include "users/usersession.h"
 
 class TestModuleButtons : public QObject {
@@ -68,6 +69,9 @@ class TestModuleButtons : public QObject {
     for (const TModuleClass &c : classes)
       actual.append(QStringList{c.className, c.caption, c.iconName, c.privileges}.join('|'));
     QCOMPARE(actual, expected);
+    // korvane-cli db-init gives a new site's administrator this list, which
+    // the user manager's tree is built from ("我的帐户" adds an empty one).
+    QCOMPARE(AppModules().AllPrivileges(), QLatin1Char(',') + AllModulePrivileges());
   }
 
   void buttonsFollowTheUsersPrivileges_data() {

@@ -6,36 +6,36 @@
 
 namespace {
 
-// (prefix, query): each row becomes "prefix<TAB>columns".
+// (kind, what follows "select"): each row becomes "kind columns".
 const char *const kQueries[][2] = {
     {"table",
-     "select TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION from information_schema.TABLES "
+     "TABLE_NAME, TABLE_TYPE, ENGINE, TABLE_COLLATION from information_schema.TABLES "
      "where TABLE_SCHEMA = database()"},
     {"column",
-     "select TABLE_NAME, ORDINAL_POSITION, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, "
+     "TABLE_NAME, ORDINAL_POSITION, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, "
      "ifnull(COLUMN_DEFAULT, '<none>'), EXTRA, ifnull(COLLATION_NAME, ''), COLUMN_COMMENT "
      "from information_schema.COLUMNS where TABLE_SCHEMA = database()"},
     {"key",
-     "select TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX, COLUMN_NAME, NON_UNIQUE, "
+     "TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX, COLUMN_NAME, NON_UNIQUE, "
      "ifnull(SUB_PART, ''), INDEX_TYPE from information_schema.STATISTICS "
      "where TABLE_SCHEMA = database()"},
     {"constraint",
-     "select TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE from information_schema.TABLE_CONSTRAINTS "
+     "TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE from information_schema.TABLE_CONSTRAINTS "
      "where CONSTRAINT_SCHEMA = database()"},
     {"reference",
-     "select TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME, UPDATE_RULE, DELETE_RULE "
+     "TABLE_NAME, CONSTRAINT_NAME, REFERENCED_TABLE_NAME, UPDATE_RULE, DELETE_RULE "
      "from information_schema.REFERENTIAL_CONSTRAINTS where CONSTRAINT_SCHEMA = database()"},
     {"routine",
-     "select ROUTINE_NAME, ROUTINE_TYPE, ifnull(DTD_IDENTIFIER, ''), IS_DETERMINISTIC, "
+     "ROUTINE_NAME, ROUTINE_TYPE, ifnull(DTD_IDENTIFIER, ''), IS_DETERMINISTIC, "
      "SQL_DATA_ACCESS, SECURITY_TYPE, SQL_MODE, ROUTINE_COMMENT, CHARACTER_SET_CLIENT, "
      "COLLATION_CONNECTION, DATABASE_COLLATION, ROUTINE_DEFINITION "
      "from information_schema.ROUTINES where ROUTINE_SCHEMA = database()"},
     {"parameter",
-     "select SPECIFIC_NAME, ORDINAL_POSITION, ifnull(PARAMETER_MODE, ''), "
+     "SPECIFIC_NAME, ORDINAL_POSITION, ifnull(PARAMETER_MODE, ''), "
      "ifnull(PARAMETER_NAME, ''), DTD_IDENTIFIER from information_schema.PARAMETERS "
      "where SPECIFIC_SCHEMA = database()"},
     {"trigger",
-     "select TRIGGER_NAME, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_ORDER, ACTION_TIMING, "
+     "TRIGGER_NAME, EVENT_MANIPULATION, EVENT_OBJECT_TABLE, ACTION_ORDER, ACTION_TIMING, "
      "SQL_MODE, CHARACTER_SET_CLIENT, COLLATION_CONNECTION, ACTION_STATEMENT "
      "from information_schema.TRIGGERS where TRIGGER_SCHEMA = database()"},
 };
@@ -48,12 +48,14 @@ QString Folded(QString line) {
 
 }  // namespace
 
+// One client run for every query: each row starts with its kind.
 QStringList DescribeAppSchema(const TestDatabase &db) {
+  QString sql;
+  for (const auto &query : kQueries)
+    sql += QStringLiteral("select '%1', %2;\n")
+               .arg(QString::fromUtf8(query[0]), QString::fromUtf8(query[1]));
   QStringList lines;
-  for (const auto &query : kQueries) {
-    for (const QString &row : db.QueryAppRows(QString::fromUtf8(query[1])))
-      lines.append(QString::fromUtf8(query[0]) + QLatin1Char('\t') + Folded(row));
-  }
+  for (const QString &row : db.QueryAppRows(sql)) lines.append(Folded(row));
   lines.sort();
   return lines;
 }
