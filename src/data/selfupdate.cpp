@@ -168,6 +168,7 @@ void TSelfUpdate::InstallAndRestart(const QString &newProgramPath, bool fullScre
 }
 
 QString TSelfUpdate::ConfirmStarted() {
+  RemoveLeftOverInstaller();
   const QString pending = AppConfig().GetValue(PendingVersionKey);
   if (pending.isEmpty()) return {};
   QSaveFile marker(m_paths.startedMarker);

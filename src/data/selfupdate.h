@@ -24,11 +24,11 @@
 // (the same archive may be stored again: that is how it is signed anew).
 //
 // Installing: the running program records the version it is installing
-// ("pending") and starts the installer script, which waits for this
-// process to end, keeps the old file as "<name>.previous", puts the new
+// ("pending") and starts the installer (updateinstaller.h: a script on
+// Linux, the swap program on Windows), which waits for this process to end, keeps the old file as "<name>.previous", puts the new
 // file in place and starts it with "--skip-upgrade". The new program writes
 // "<name>.started" once its main window is up; without that marker within
-// 30 s the script restores the previous program, which then finds the
+// 30 s the installer restores the previous program, which then finds the
 // pending version is not its own and records it as refused.
 #include <QByteArray>
 #include <QString>
@@ -89,7 +89,8 @@ class TSelfUpdate {
   // after a failure.
   void UploadProgram(const QByteArray &secretKey, const TUpdateProgress &progress);
 
-  // At start, once the main window is up: when an update was pending, write
+  // At start, once the main window is up: removes a swap program an earlier
+  // update left behind; when an update was pending, write
   // the started marker; the pending version is ours (success) or not
   // (rolled back: remembered as refused). Returns the refused version, or
   // empty.
