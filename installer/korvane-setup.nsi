@@ -122,6 +122,9 @@ Page custom AppDbPage AppDbLeave
 Page custom ErpDbPage ErpDbLeave
 Page custom UpdatePage UpdateLeave
 Page custom OptionsPage OptionsLeave
+; The steps stay on screen until the administrator goes on: they name the
+; folder, the account and the permissions set.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
