@@ -164,6 +164,7 @@ Function WriteUtf8
   Pop $0
 FunctionEnd
 
+; A line of the installer's log (and of the wizard's step list).
 !macro Log TEXT
   Push `${TEXT}`
   Call WriteLog
@@ -179,6 +180,8 @@ Function WriteLog
   Push $5
   Push $6
   Push $7
+  ; The wizard's step list shows the same lines.
+  DetailPrint $0
   ${If} $LogFile != ""
     ${GetTime} "" "L" $1 $2 $3 $4 $5 $6 $7
     Push "$3-$2-$1 $5:$6:$7 $0$\r$\n"
@@ -711,7 +714,6 @@ FunctionEnd
 ; Ends the installation: the reason in the log and the details, exit code 3.
 !macro Fail TEXT
   ${Log} "${TEXT}"
-  DetailPrint "${TEXT}"
   SetErrorLevel ${EXIT_STEP_FAILED}
   Abort "${TEXT}"
 !macroend
