@@ -75,6 +75,8 @@ bool StartWinSwap(const std::wstring &swapProgramPath, TSwapRequest request, std
 
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = sizeof(startup);
+  // The swap program never shows a window: no busy cursor while it runs.
+  startup.StartupInfo.dwFlags = STARTF_FORCEOFFFEEDBACK;
   startup.lpAttributeList = handles.Get();
   PROCESS_INFORMATION process = {};
   const BOOL started =
