@@ -195,6 +195,7 @@ bool TSelfUpdate::BeingTriedOut() const {
 }
 
 QString TSelfUpdate::ConfirmStarted() {
+  RemoveLeftOverInstaller();
   const QString pending = AppConfig().GetValue(PendingVersionKey);
   if (pending.isEmpty()) return {};
   QSaveFile marker(m_paths.startedMarker);

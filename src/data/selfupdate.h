@@ -31,11 +31,11 @@
 // not remembered as refused, so it is taken once the database is upgraded.
 //
 // Installing: the running program records the version it is installing
-// ("pending") and starts the installer script, which waits for this
-// process to end, keeps the old file as "<name>.previous", puts the new
+// ("pending") and starts the installer (updateinstaller.h: a script on
+// Linux, the swap program on Windows), which waits for this process to end, keeps the old file as "<name>.previous", puts the new
 // file in place and starts it with "--skip-upgrade". The new program writes
 // "<name>.started" once its main window is up; without that marker within
-// 30 s the script restores the previous program, which then finds the
+// 30 s the installer restores the previous program, which then finds the
 // pending version is not its own and records it as refused.
 #include <QByteArray>
 #include <QString>
@@ -107,7 +107,8 @@ class TSelfUpdate {
   // This run is the program the installer is trying out (the pending
   // version is ours): it must prove it can work before ConfirmStarted.
   bool BeingTriedOut() const;
-  // At start, once the main window is up: when an update was pending, write
+  // At start, once the main window is up: removes a swap program an earlier
+  // update left behind; when an update was pending, write
   // the started marker; the pending version is ours (success) or not
   // (rolled back: remembered as refused). Returns the refused version, or
   // empty.

@@ -7,6 +7,9 @@
 #include "data/sqlerror.h"
 
 #ifdef Q_OS_WIN
+#include <QDir>
+
+#include "data/clientlibrary.h"
 #include "data/updateinstaller_win.h"
 #else
 #include <unistd.h>
@@ -18,6 +21,43 @@
 
 namespace {
 const QString InstallerFailedText = QStringLiteral("无法启动升级程序：%1");
+
+#ifdef Q_OS_WIN
+// The swap program's file and its log in the data folder.
+const QString SwapProgramName = QStringLiteral("korvane-swap.exe");
+const QString SwapLogName = QStringLiteral("update-swap.log");
+
+std::wstring nativePath(const QString &path) {
+  return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// The carried swap program, written out (atomically, and only when the
+// copy there differs) before every update.
+QString writeSwapProgram() {
+  const QString path = DataFolder() + SwapProgramName;
+  QFile resource(QStringLiteral(":/UPDATESWAP"));
+  if (!resource.open(QIODevice::ReadOnly))
+    throw EKorvaneError(InstallerFailedText.arg(QStringLiteral("程序中没有 ") + SwapProgramName));
+  if (!InstallLibraryFile(path, resource.readAll()))
+    throw EKorvaneError(InstallerFailedText.arg(QStringLiteral("无法写入 ") + path));
+  return path;
+}
+
+void startSwapProgram(const TUpdateInstallRequest &request) {
+  const QString swapProgram = writeSwapProgram();
+  TSwapRequest swap;
+  swap.programPath = nativePath(request.programPath);
+  swap.newProgramPath = nativePath(request.newProgramPath);
+  swap.previousPath = nativePath(request.previousPath);
+  swap.markerPath = nativePath(request.markerPath);
+  swap.logPath = nativePath(DataFolder() + SwapLogName);
+  swap.markerWaitSeconds = StartedMarkerWaitSeconds;
+  swap.fullScreen = request.fullScreen;
+  std::wstring error;
+  if (!StartWinSwap(nativePath(swapProgram), swap, error))
+    throw EKorvaneError(InstallerFailedText.arg(QString::fromStdWString(error)));
+}
+#endif
 
 #ifndef Q_OS_WIN
 // Waits for the old process (a zombie counts as ended), swaps the files,
@@ -109,17 +149,14 @@ QByteArray UpdateInstallerScript(const TUpdateInstallRequest &request) {
 
 void StartUpdateInstaller(const TUpdateInstallRequest &request) {
 #ifdef Q_OS_WIN
-  TWinInstallRequest win;
-  win.programPath = request.programPath.toStdWString();
-  win.newProgramPath = request.newProgramPath.toStdWString();
-  win.previousPath = request.previousPath.toStdWString();
-  win.markerPath = request.markerPath.toStdWString();
-  win.oldProcessId = static_cast<unsigned long>(request.oldProcessId);
-  win.fullScreen = request.fullScreen;
-  std::wstring error;
-  if (!StartWinInstaller(win, error))
-    throw EKorvaneError(InstallerFailedText.arg(QString::fromStdWString(error)));
+  startSwapProgram(request);
 #else
   startShellInstaller(request);
+#endif
+}
+
+void RemoveLeftOverInstaller() {
+#ifdef Q_OS_WIN
+  QFile::remove(DataFolder() + SwapProgramName);
 #endif
 }
